@@ -1,0 +1,21 @@
+#include "gamesettings.h"
+#include "restart.h"
+#include "windowset.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quorvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    // The lobby ends the program when it closes, even with the about window
+    // still open; the game window ends it by restarting.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const GameSettings settings = GameSettings::fromEnvironment();
+    WindowSet windows(settings, [] { RestartApplication(); });
+    QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
+    windows.lobby.show();
+    return app.exec();
+}

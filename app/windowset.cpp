@@ -1,0 +1,12 @@
+#include "windowset.h"
+
+#include "gamesettings.h"
+
+WindowSet::WindowSet(const GameSettings &settings, std::function<void()> restartApplication)
+    : lobby(settings)
+    , game(settings, std::move(restartApplication))
+    , options()
+    , about(settings.MakerWebAddress, &lobby)
+{
+    lobby.attachWindows(game, options, about);
+}

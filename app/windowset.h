@@ -1,0 +1,23 @@
+#pragma once
+
+#include "aboutform.h"
+#include "advancedoptions.h"
+#include "gameform.h"
+#include "loginform.h"
+
+#include <functional>
+
+struct GameSettings;
+
+// The four windows of one copy of the game, made in their fixed order (the
+// lobby first, as the main window) and handed to one another.
+class WindowSet
+{
+public:
+    WindowSet(const GameSettings &settings, std::function<void()> restartApplication);
+
+    TForm1 lobby;
+    TForm2 game;
+    TForm3 options;
+    TForm4 about;
+};

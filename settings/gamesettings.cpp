@@ -1,0 +1,33 @@
+#include "gamesettings.h"
+
+GameSettings GameSettings::defaults()
+{
+    return {
+        QStringLiteral("irc.libera.chat"),
+        QStringLiteral("6667"),
+        // The encyclopedia redirects every http address to https, so only an
+        // https base is ever seen in a finished navigation.
+        QStringLiteral("https://en.wikipedia.org/wiki/"),
+        QStringLiteral("qrc:/pages/win.html"),
+        QStringLiteral("qrc:/pages/gameover.html"),
+        // A reserved name: it can never lead to somebody else's site.
+        QStringLiteral("http://quorvane.example"),
+    };
+}
+
+GameSettings GameSettings::fromEnvironment(const QProcessEnvironment &env)
+{
+    GameSettings s = defaults();
+    const auto take = [&env](const char *name, QString &field) {
+        const QString value = env.value(QLatin1String(name));
+        if (!value.isEmpty())
+            field = value;
+    };
+    take("QUORVANE_IRC_SERVER", s.ServerHost);
+    take("QUORVANE_IRC_PORT", s.ServerPort);
+    take("QUORVANE_ARTICLE_BASE_URL", s.ArticleBaseUrl);
+    take("QUORVANE_WIN_PAGE_URL", s.WinPageUrl);
+    take("QUORVANE_GAME_OVER_PAGE_URL", s.GameOverPageUrl);
+    take("QUORVANE_MAKER_URL", s.MakerWebAddress);
+    return s;
+}

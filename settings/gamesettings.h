@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// The values a player never types: where the IRC network and the encyclopedia
+// are, and the pages shown at the end of a game. Read once at start from the
+// environment, with the defaults a player gets.
+struct GameSettings
+{
+    QString ServerHost;
+    QString ServerPort;
+    QString ArticleBaseUrl;
+    QString WinPageUrl;
+    QString GameOverPageUrl;
+    QString MakerWebAddress;
+
+    static GameSettings defaults();
+    static GameSettings fromEnvironment(
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+};

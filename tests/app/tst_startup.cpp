@@ -1,0 +1,165 @@
+#include "gamesettings.h"
+#include "modalwatcher.h"
+#include "restart.h"
+#include "windowset.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void onlyTheLobbyIsShown();
+    void windowFrames_data();
+    void windowFrames();
+    void aboutWindowIsCentredOverTheLobby();
+    void closingTheGameWindowRestarts();
+    void errorInFormCloseKeepsTheWindowOpen();
+    void restartStartsOwnExecutableThenEndsTheLoop_data();
+    void restartStartsOwnExecutableThenEndsTheLoop();
+
+private:
+    GameSettings m_settings = GameSettings::defaults();
+};
+
+void TestStartup::initTestCase()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+}
+
+void TestStartup::onlyTheLobbyIsShown()
+{
+    WindowSet windows(m_settings, [] {});
+    windows.lobby.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.lobby));
+    QVERIFY(!windows.game.isVisible());
+    QVERIFY(!windows.options.isVisible());
+    QVERIFY(!windows.about.isVisible());
+    QVERIFY(!windows.game.IsHost);
+    QVERIFY(!windows.game.Started);
+    QVERIFY(!windows.game.GameOpen);
+    QVERIFY(windows.game.GameChannel.isEmpty());
+    QVERIFY(windows.game.TargetArticle.isEmpty());
+}
+
+void TestStartup::windowFrames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::addColumn<bool>("whiteBackground");
+    QTest::addColumn<QString>("fontFamily");
+    QTest::addColumn<int>("fontPixels");
+
+    QTest::newRow("lobby") << "Form1" << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
+    QTest::newRow("game") << "Form2" << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
+    QTest::newRow("options") << "Form3" << "Avancerede spilindstillinger" << QSize(313, 346) << true
+                             << true << "Tahoma" << 11;
+    QTest::newRow("about") << "Form4" << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
+}
+
+void TestStartup::windowFrames()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(bool, fixedSize);
+    QFETCH(bool, whiteBackground);
+    QFETCH(QString, fontFamily);
+    QFETCH(int, fontPixels);
+
+    WindowSet windows(m_settings, [] {});
+    QWidget *const all[] = {&windows.lobby, &windows.game, &windows.options, &windows.about};
+    QWidget *w = nullptr;
+    for (QWidget *candidate : all)
+        if (candidate->objectName() == window)
+            w = candidate;
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    QCOMPARE(w->windowTitle(), caption);
+    // The game window's size includes its frame; the others' do not.
+    QCOMPARE(window == "Form2" ? w->frameGeometry().size() : w->size(), size);
+    QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
+    QCOMPARE(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), !fixedSize);
+    QCOMPARE(w->palette().color(QPalette::Window) == QColor(Qt::white), whiteBackground);
+    QVERIFY(w->autoFillBackground());
+    QCOMPARE(w->font().family(), fontFamily);
+    QCOMPARE(w->font().pixelSize(), fontPixels);
+
+    const QRect screen = w->screen()->availableGeometry();
+    if (window != "Form4")
+        QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 2);
+}
+
+void TestStartup::aboutWindowIsCentredOverTheLobby()
+{
+    WindowSet windows(m_settings, [] {});
+    windows.lobby.move(10, 20);
+    windows.lobby.show();
+    windows.about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.about));
+    QVERIFY((windows.about.frameGeometry().center() - windows.lobby.frameGeometry().center())
+                .manhattanLength()
+            <= 2);
+}
+
+void TestStartup::closingTheGameWindowRestarts()
+{
+    int restarts = 0;
+    WindowSet windows(m_settings, [&restarts] { ++restarts; });
+    windows.game.show();
+    QVERIFY(windows.game.close());
+    QCOMPARE(restarts, 1);
+    QVERIFY(!windows.game.isVisible());
+}
+
+void TestStartup::errorInFormCloseKeepsTheWindowOpen()
+{
+    ModalWatcher watcher;
+    WindowSet windows(m_settings, [] { throw std::runtime_error("The copy could not restart"); });
+    windows.game.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.game));
+    QVERIFY(!windows.game.close());
+    QVERIFY(windows.game.isVisible());
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes.at(0).title, QStringLiteral("Quorvane"));
+    QCOMPARE(watcher.boxes.at(0).text, QStringLiteral("The copy could not restart"));
+    QCOMPARE(watcher.boxes.at(0).icon, QMessageBox::Critical);
+}
+
+void TestStartup::restartStartsOwnExecutableThenEndsTheLoop_data()
+{
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::newRow("fresh copy started") << true;
+    QTest::newRow("fresh copy could not start") << false;
+}
+
+void TestStartup::restartStartsOwnExecutableThenEndsTheLoop()
+{
+    QFETCH(bool, startSucceeds);
+    QStringList started;
+    bool handlerRanToItsEnd = false;
+    QTimer::singleShot(0, [&] {
+        RestartApplication([&](const QString &program) {
+            started << program;
+            return startSucceeds;
+        });
+        handlerRanToItsEnd = true;
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(started, QStringList{QCoreApplication::applicationFilePath()});
+    QVERIFY(handlerRanToItsEnd);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,11 @@
+#include "handlerguard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+void reportHandlerError(QWidget *owner, const QString &message)
+{
+    QWidget *parent = owner && owner->isVisible() ? owner : nullptr;
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), message);
+}

@@ -1,0 +1,90 @@
+#include "windowframe.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace WindowFrame {
+
+void makeFixedDialog(QWidget *window, QSize clientSize)
+{
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    window->setFixedSize(clientSize);
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+namespace {
+
+class FirstShowPlacer : public QObject
+{
+public:
+    FirstShowPlacer(QWidget *window, const QWidget *anchor, QSize outerSize)
+        : QObject(window)
+        , m_anchor(anchor)
+        , m_outerSize(outerSize)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            place(static_cast<QWidget *>(watched));
+            deleteLater();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    void place(QWidget *window) const
+    {
+        QMargins frame;
+        if (const QWindow *handle = window->windowHandle())
+            frame = handle->frameMargins();
+        if (m_outerSize.isValid())
+            window->resize(m_outerSize.shrunkBy(frame));
+        QRect area;
+        if (m_anchor) {
+            area = m_anchor->frameGeometry();
+        } else if (const QScreen *screen = window->screen()) {
+            area = screen->availableGeometry();
+        } else {
+            return;
+        }
+        QRect outer(QPoint(), window->size().grownBy(frame));
+        outer.moveCenter(area.center());
+        window->move(outer.topLeft());
+    }
+
+    QPointer<const QWidget> m_anchor;
+    QSize m_outerSize;
+};
+
+} // namespace
+
+void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)
+{
+    new FirstShowPlacer(window, anchor, outerSize);
+}
+
+} // namespace WindowFrame
