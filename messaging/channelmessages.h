@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The game's channel message set. The first word of a channel message names
+// its kind, compared whole and case-sensitively; any other text is chat.
+namespace ChannelMessages {
+
+// The channel that every running copy shares.
+inline const QString LobbyChannel = QStringLiteral("#quorvanerun");
+
+// Lobby channel kinds.
+inline const QString Update2 = QStringLiteral("update2");
+inline const QString Game = QStringLiteral("game");
+inline const QString GameExit = QStringLiteral("gameexit");
+
+// Game channel kinds.
+inline const QString Ready = QStringLiteral("ready");
+inline const QString Navigate = QStringLiteral("navigate");
+inline const QString Exit = QStringLiteral("exit");
+inline const QString AlreadyStarted = QStringLiteral("alreadystarted");
+
+} // namespace ChannelMessages

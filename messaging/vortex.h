@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Connection settings of one IRC client.
+struct TIrcOptions
+{
+    QString ServerHost;
+    QString ServerPort = QStringLiteral("6667");
+    QString UserName = QStringLiteral("quorvanerun");
+    QString UserIdent = QStringLiteral("quor");
+    // The nickname to register; once registered, the nickname in effect.
+    QString MyNick;
+    QString DefaultQuitMessage;
+};
+
+// The game's IRC client: one connection to one server, driven by the event
+// loop of the thread it lives on. Events are raised synchronously, one server
+// line at a time, each handler running to its end before the next line.
+class TVortex : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TVortex(QObject *parent = nullptr);
+    ~TVortex() override;
+
+    TIrcOptions IrcOptions;
+
+    void Connect();
+    void Join(const QString &channel, const QString &key = QString());
+    void Say(const QString &target, const QString &text);
+    void Quote(const QString &line);
+    void ChangeNick(const QString &nickname);
+    void Quit(const QString &reason = QString());
+
+    std::function<void(const QString &Command)> OnQuoteServer;
+    std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
+    std::function<void(const QString &Nickname)> OnNickInUse;
+    std::function<void(const QString &ErrorString)> OnServerError;
+    std::function<void(const QString &Channelname, const QString &Content,
+                       const QString &Nickname, const QString &Ident, const QString &Mask)>
+        OnChannelMessage;
+    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channel)>
+        AfterUserJoin;
+    std::function<void(const QString &Nickname, const QString &Hostname,
+                       const QString &Channelname, const QString &Reason)>
+        AfterUserPart;
+    std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
+};
