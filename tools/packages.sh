@@ -1,10 +1,10 @@
 # Debian packages the game needs, and a function that installs the missing ones.
 # Sourced by play.sh and test.sh.
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   fonts-dejavu-core)
-TEST_PACKAGES=(ngircd inspircd xvfb xauth)
+TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils)
 
 install_missing_packages() {
   local missing=()

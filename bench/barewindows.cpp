@@ -1,0 +1,18 @@
+// The baseline for the start-up benchmark: a bare Qt Widgets program with four
+// empty windows of the game's sizes, linked with the same Qt modules as the
+// game, showing only the first.
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget lobby, game, options, about;
+    lobby.setWindowTitle(QStringLiteral("Bare"));
+    lobby.setFixedSize(793, 475);
+    game.resize(861, 725);
+    options.setFixedSize(313, 346);
+    about.setFixedSize(232, 232);
+    lobby.show();
+    return app.exec();
+}
