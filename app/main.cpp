@@ -3,12 +3,15 @@
 #include "windowset.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The lobby ends the program when it closes, even with the about window
     // still open; the game window ends it by restarting.
     QApplication::setQuitOnLastWindowClosed(false);
