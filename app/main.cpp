@@ -1,5 +1,6 @@
 #include "gamesettings.h"
 #include "restart.h"
+#include "settingsstore.h"
 #include "windowset.h"
 
 #include <QApplication>
@@ -17,7 +18,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const GameSettings settings = GameSettings::fromEnvironment();
-    WindowSet windows(settings, [] { RestartApplication(); });
+    SettingsStore store(SettingsStore::defaultFilePath());
+    WindowSet windows(settings, store, [] { RestartApplication(); });
     QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
     windows.lobby.show();
     return app.exec();
