@@ -14,7 +14,7 @@ private slots:
     void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Quorvane")); }
     void labels_data();
     void labels();
-    void linkLooksLikeALink();
+    void linkAndButtonLook();
     void linkOpensTheMakersSiteAndTheWindowStays();
     void lukHidesTheWindowUntilShownAgain();
 
@@ -64,7 +64,7 @@ void TestAboutForm::labels()
     QVERIFY(label->height() >= label->fontMetrics().height());
 }
 
-void TestAboutForm::linkLooksLikeALink()
+void TestAboutForm::linkAndButtonLook()
 {
     // Markup in the address is shown as it is, never taken as markup.
     const QString address = QStringLiteral("http://quorvane.example/<b>x</b>");
