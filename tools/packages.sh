@@ -3,8 +3,12 @@
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
-  fonts-dejavu-core fonts-dejavu-extra)
+  fonts-dejavu-core)
 TEST_PACKAGES=(ngircd inspircd xvfb xauth)
+
+# Where Tahoma is missing, its condensed stand-in keeps the windows' labels
+# clear of the fields beside them.
+BUILD_PACKAGES+=(fonts-dejavu-extra)
 
 install_missing_packages() {
   local missing=()
