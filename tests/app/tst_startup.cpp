@@ -70,11 +70,15 @@ void TestStartup::windowFrames_data()
     QTest::addColumn<QString>("fontFamily");
     QTest::addColumn<int>("fontPixels");
 
-    QTest::newRow("lobby") << "Form1" << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
-    QTest::newRow("game") << "Form2" << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
-    QTest::newRow("options") << "Form3" << "Avancerede spilindstillinger" << QSize(313, 346) << true
-                             << true << "Tahoma" << 11;
-    QTest::newRow("about") << "Form4" << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
+    QTest::newRow("lobby") << "Form1"
+                           << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
+    QTest::newRow("game") << "Form2"
+                          << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
+    QTest::newRow("options") << "Form3"
+                             << "Avancerede spilindstillinger" << QSize(313, 346) << true << true
+                             << "Tahoma" << 11;
+    QTest::newRow("about") << "Form4"
+                           << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
 }
 
 void TestStartup::windowFrames()
