@@ -44,9 +44,8 @@ QLabel *makeBoldLabel(const QString &name, const QString &caption, QWidget *pare
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     WindowFrame::setFont(label, QStringLiteral("Tahoma"), 16, true);
-    label->move(x, 11);
+    WindowFrame::placeLabel(label, QRect(x, 11, 0, 0));
     return label;
 }
 

@@ -8,6 +8,7 @@
 #include "gamesettings.h"
 #include "handlerguard.h"
 #include "settingsstore.h"
+#include "tumvalidedit.h"
 #include "vortex.h"
 #include "windowframe.h"
 #include "words.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -41,9 +41,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, int 
 {
     auto *control = new QLabel(caption, parent);
     control->setObjectName(name);
-    control->setTextFormat(Qt::PlainText);
-    control->move(x, y);
-    control->adjustSize();
+    WindowFrame::placeLabel(control, QRect(x, y, 0, 0));
     return control;
 }
 
@@ -92,7 +90,10 @@ void TForm1::buildControls()
     Image1 = place(new QLabel(this), QStringLiteral("Image1"), 16, 8, 425, 217);
     Image1->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Your name"), 280, 184);
-    umValidEdit1 = place(new QLineEdit(this), QStringLiteral("umValidEdit1"), 280, 200, 161, 21);
+    umValidEdit1 = place(new TumValidEdit(this), QStringLiteral("umValidEdit1"), 280, 200, 161, 21);
+    umValidEdit1->setValidChars(
+        QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
+    umValidEdit1->setMaxLength(10);
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this),
                       QStringLiteral("GroupBox1"), 456, 16, 321, 113);
@@ -131,7 +132,8 @@ void TForm1::buildControls()
     Button6 = button(this, QStringLiteral("Button6"), QStringLiteral("About..."), 104, 440);
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Users online:"), 674, 444);
     Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("?"), 752, 444);
-    Label4->resize(25, 13);
+    // A fixed size: a long count from the server is cut, never spread.
+    Label4->setGeometry(752, 444, 25, 13);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -7,7 +7,6 @@ class ChatMemo;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,6 +16,7 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TVortex;
+class TumValidEdit;
 
 // The lobby, the main window: chat, the list of open games, and the way into
 // a game.
@@ -76,7 +76,7 @@ private:
 
     QLabel *Image1;
     QLabel *Label1;
-    QLineEdit *umValidEdit1;
+    TumValidEdit *umValidEdit1;
     QGroupBox *GroupBox1;
     QLabel *Label3;
     QComboBox *ComboBox1;
