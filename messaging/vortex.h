@@ -4,10 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class IrcLineHandler;
+class IrcLineReader;
+class QTcpSocket;
 
 // Connection settings of one IRC client.
-struct TIrcOptions
-{
+struct TIrcOptions {
     QString ServerHost;
     QString ServerPort = QStringLiteral("6667");
     QString UserName = QStringLiteral("quorvanerun");
@@ -20,8 +24,7 @@ struct TIrcOptions
 // The game's IRC client: one connection to one server, driven by the event
 // loop of the thread it lives on. Events are raised synchronously, one server
 // line at a time, each handler running to its end before the next line.
-class TVortex : public QObject
-{
+class TVortex : public QObject {
     Q_OBJECT
 
 public:
@@ -41,13 +44,30 @@ public:
     std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
     std::function<void(const QString &Nickname)> OnNickInUse;
     std::function<void(const QString &ErrorString)> OnServerError;
-    std::function<void(const QString &Channelname, const QString &Content,
-                       const QString &Nickname, const QString &Ident, const QString &Mask)>
+    std::function<void(const QString &Channelname, const QString &Content, const QString &Nickname,
+                       const QString &Ident, const QString &Mask)>
         OnChannelMessage;
     std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channel)>
         AfterUserJoin;
-    std::function<void(const QString &Nickname, const QString &Hostname,
-                       const QString &Channelname, const QString &Reason)>
+    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channelname,
+                       const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
+
+private:
+    void startRegistration();
+    void readLines();
+    void sendLine(const QByteArray &line);
+    void dropSocket();
+    QString localIPv4Address() const;
+
+    QTcpSocket *m_socket = nullptr;
+    std::unique_ptr<IrcLineReader> m_reader;
+    std::unique_ptr<IrcLineHandler> m_handler;
+    // Counts the connections, so that nothing of an old one reaches a new one.
+    quint64 m_connection = 0;
+    bool m_reading = false;
+    bool m_readPosted = false;
+    // The server has ended the connection; what it sent is still being read.
+    bool m_closed = false;
 };
