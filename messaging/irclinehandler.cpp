@@ -114,6 +114,22 @@ int replyNumber(QByteArrayView word) {
     return number;
 }
 
+enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick };
+
+UserCommand userCommandOf(QByteArrayView command) {
+    if (equalsIgnoringCase(command, "PRIVMSG"))
+        return UserCommand::Privmsg;
+    if (equalsIgnoringCase(command, "JOIN"))
+        return UserCommand::Join;
+    if (equalsIgnoringCase(command, "PART"))
+        return UserCommand::Part;
+    if (equalsIgnoringCase(command, "QUIT"))
+        return UserCommand::Quit;
+    if (equalsIgnoringCase(command, "NICK"))
+        return UserCommand::Nick;
+    return UserCommand::None;
+}
+
 QString text(QByteArrayView bytes) {
     return QString::fromUtf8(bytes);
 }
@@ -224,43 +240,60 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line) {
         return;
     }
 
-    if (equalsIgnoringCase(command, "PRIVMSG")) {
+    if (equalsIgnoringCase(command, "PING")) {
+        m_send(IrcLines::pong(parts.trailing));
+        return;
+    }
+    if (equalsIgnoringCase(command, "ERROR")) {
+        if (*m_events.serverError)
+            raise("OnServerError", *m_events.serverError, text(line));
+        return;
+    }
+
+    const UserCommand userCommand = userCommandOf(command);
+    if (userCommand == UserCommand::None)
+        return;
+    // What users do always comes with who did it.
+    const Sender sender = parseSender(parts.prefix);
+    if (sender.nick.isEmpty()) {
+        qCDebug(lcIrc) << "Skipped a line without a sender:" << line;
+        return;
+    }
+
+    switch (userCommand) {
+    case UserCommand::Privmsg:
         // A CTCP request is never answered, whatever it asks.
         if (parts.trailing.isEmpty() || parts.trailing.front() == '\x01')
             return;
         // Only channels of the "#" kind carry the game.
-        if (!parts.param1.startsWith('#') || !*m_events.channelMessage)
-            return;
-        const Sender sender = parseSender(parts.prefix);
-        raise("OnChannelMessage", *m_events.channelMessage, text(parts.param1),
-              text(parts.trailing), text(sender.nick), text(sender.ident), text(sender.host));
-    } else if (equalsIgnoringCase(command, "PING")) {
-        m_send(IrcLines::pong(parts.trailing));
-    } else if (equalsIgnoringCase(command, "JOIN")) {
-        const Sender sender = parseSender(parts.prefix);
-        if (!*m_events.userJoin || isOwnNick(sender.nick))
-            return;
-        raise("AfterUserJoin", *m_events.userJoin, text(sender.nick), text(sender.userHost),
-              text(parts.trailing));
-    } else if (equalsIgnoringCase(command, "PART")) {
-        const Sender sender = parseSender(parts.prefix);
-        if (!*m_events.userPart || isOwnNick(sender.nick))
-            return;
+        if (parts.param1.startsWith('#') && *m_events.channelMessage)
+            raise("OnChannelMessage", *m_events.channelMessage, text(parts.param1),
+                  text(parts.trailing), text(sender.nick), text(sender.ident), text(sender.host));
+        return;
+    case UserCommand::Join:
+        if (*m_events.userJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick))
+            raise("AfterUserJoin", *m_events.userJoin, text(sender.nick), text(sender.userHost),
+                  text(parts.trailing));
+        return;
+    case UserCommand::Part: {
         // "PART #channel" names its channel as the trailing text.
         const bool hasReason = !parts.param1.isEmpty();
-        raise("AfterUserPart", *m_events.userPart, text(sender.nick), text(sender.userHost),
-              text(hasReason ? parts.param1 : parts.trailing),
-              hasReason ? text(parts.trailing) : QString());
-    } else if (equalsIgnoringCase(command, "QUIT")) {
+        const QByteArrayView channel = hasReason ? parts.param1 : parts.trailing;
+        if (*m_events.userPart && !channel.isEmpty() && !isOwnNick(sender.nick))
+            raise("AfterUserPart", *m_events.userPart, text(sender.nick), text(sender.userHost),
+                  text(channel), hasReason ? text(parts.trailing) : QString());
+        return;
+    }
+    case UserCommand::Quit:
         if (*m_events.userQuit)
-            raise("AfterUserQuit", *m_events.userQuit, text(parseSender(parts.prefix).nick),
-                  text(parts.trailing));
-    } else if (equalsIgnoringCase(command, "NICK")) {
-        if (!parts.trailing.isEmpty() && isOwnNick(parseSender(parts.prefix).nick))
+            raise("AfterUserQuit", *m_events.userQuit, text(sender.nick), text(parts.trailing));
+        return;
+    case UserCommand::Nick:
+        if (!parts.trailing.isEmpty() && isOwnNick(sender.nick))
             m_nick = text(parts.trailing);
-    } else if (equalsIgnoringCase(command, "ERROR")) {
-        if (*m_events.serverError)
-            raise("OnServerError", *m_events.serverError, text(line));
+        return;
+    case UserCommand::None:
+        return;
     }
 }
 

@@ -11,7 +11,8 @@ class IrcLineReader;
 class QTcpSocket;
 
 // Connection settings of one IRC client.
-struct TIrcOptions {
+struct TIrcOptions
+{
     QString ServerHost;
     QString ServerPort = QStringLiteral("6667");
     QString UserName = QStringLiteral("quorvanerun");
@@ -24,7 +25,8 @@ struct TIrcOptions {
 // The game's IRC client: one connection to one server, driven by the event
 // loop of the thread it lives on. Events are raised synchronously, one server
 // line at a time, each handler running to its end before the next line.
-class TVortex : public QObject {
+class TVortex : public QObject
+{
     Q_OBJECT
 
 public:
@@ -44,13 +46,13 @@ public:
     std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
     std::function<void(const QString &Nickname)> OnNickInUse;
     std::function<void(const QString &ErrorString)> OnServerError;
-    std::function<void(const QString &Channelname, const QString &Content, const QString &Nickname,
-                       const QString &Ident, const QString &Mask)>
+    std::function<void(const QString &Channelname, const QString &Content,
+                       const QString &Nickname, const QString &Ident, const QString &Mask)>
         OnChannelMessage;
     std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channel)>
         AfterUserJoin;
-    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channelname,
-                       const QString &Reason)>
+    std::function<void(const QString &Nickname, const QString &Hostname,
+                       const QString &Channelname, const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
 

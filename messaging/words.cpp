@@ -1,24 +1,28 @@
 #include "words.h"
 
 namespace {
-bool isSeparator(QChar c) {
+bool isSeparator(QChar c)
+{
     const char16_t u = c.unicode();
     return u == u'\t' || u == u'\n' || u == u'\r' || u == u' ';
 }
 } // namespace
 
-void TWords::SetText(const QString &text) {
+void TWords::SetText(const QString &text)
+{
     if (text == m_text)
         return;
     m_text = text;
     Split();
 }
 
-QString TWords::Word(int index) const {
+QString TWords::Word(int index) const
+{
     return index >= 0 && index < m_words.size() ? m_words.at(index) : QString();
 }
 
-void TWords::Split() {
+void TWords::Split()
+{
     m_words.clear();
     qsizetype start = -1;
     for (qsizetype i = 0; i < m_text.size(); ++i) {

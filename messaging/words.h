@@ -5,7 +5,8 @@
 
 // Splits one text into words at blanks, tabs, carriage returns and line
 // feeds; a run of separators counts as one.
-class TWords {
+class TWords
+{
 public:
     void SetText(const QString &text);
     const QString &Text() const { return m_text; }
