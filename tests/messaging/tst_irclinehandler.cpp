@@ -1,3 +1,4 @@
+#include "irceventlog.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
 
@@ -17,28 +18,7 @@ struct Client {
                             &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit},
                   nick, [this](const QByteArray &line) { sent.append(line); }) {}
 
-    void record() {
-        OnQuoteServer = [this](const QString &c) { events << "OnQuoteServer " + c; };
-        OnMOTD = [this](const QString &l, bool end) {
-            events << "OnMOTD " + l + (end ? "|true" : "|false");
-        };
-        OnNickInUse = [this](const QString &n) { events << "OnNickInUse " + n; };
-        OnServerError = [this](const QString &e) { events << "OnServerError " + e; };
-        OnChannelMessage = [this](const QString &ch, const QString &co, const QString &n,
-                                  const QString &i, const QString &m) {
-            events << "OnChannelMessage " + QStringList{ch, co, n, i, m}.join('|');
-        };
-        AfterUserJoin = [this](const QString &n, const QString &h, const QString &ch) {
-            events << "AfterUserJoin " + QStringList{n, h, ch}.join('|');
-        };
-        AfterUserPart = [this](const QString &n, const QString &h, const QString &ch,
-                               const QString &r) {
-            events << "AfterUserPart " + QStringList{n, h, ch, r}.join('|');
-        };
-        AfterUserQuit = [this](const QString &n, const QString &r) {
-            events << "AfterUserQuit " + n + '|' + r;
-        };
-    }
+    void record() { recordIrcEvents(*this, events); }
 
     void feed(const QByteArray &bytes) {
         reader.append(bytes);
