@@ -148,14 +148,11 @@ void TVortex::readLines() {
         return;
     m_reading = true;
     shielded("Reading", [this] {
-        const quint64 connection = m_connection;
         int handled = 0;
         QByteArrayView line;
         for (;;) {
             if (m_reader->nextLine(line)) {
                 m_handler->handleLine(line);
-                if (connection != m_connection)
-                    return;
                 if (++handled < LinesPerTurn)
                     continue;
                 if (!m_readPosted) {
