@@ -71,7 +71,8 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("Forward >"), Panel2, 88);
     Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("I'm Ready"), Panel2, 176);
     Button1->setEnabled(false);
-    Label1 = makeBoldLabel(QStringLiteral("Label1"), QStringLiteral("Target article:"), Panel2, 262);
+    Label1 =
+        makeBoldLabel(QStringLiteral("Label1"), QStringLiteral("Target article:"), Panel2, 262);
     Label2 = makeBoldLabel(QStringLiteral("Label2"), QString(), Panel2, 385);
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -173,7 +174,8 @@ void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, cons
 {
     if (Channel != GameChannel)
         return;
-    log(QStringLiteral("> ") + Nickname + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
+    log(QStringLiteral("> ") + Nickname
+        + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
     if (Started)
         Vortex1->Say(GameChannel, AlreadyStarted);
 }
@@ -209,13 +211,9 @@ void TForm2::Vortex1NickInUse(const QString &Nickname)
     Vortex1->ChangeNick(Nickname + QString::number(QRandomGenerator::global()->bounded(10000)));
 }
 
-void TForm2::Button3Click()
-{
-}
+void TForm2::Button3Click() {}
 
-void TForm2::Button4Click()
-{
-}
+void TForm2::Button4Click() {}
 
 void TForm2::Memo2KeyPress()
 {

@@ -97,8 +97,8 @@ void TForm1::buildControls()
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this),
                       QStringLiteral("GroupBox1"), 456, 16, 321, 113);
-    Label3 = label(GroupBox1, QStringLiteral("Label3"), QStringLiteral("Find this article to win...."),
-                   16, 24);
+    Label3 = label(GroupBox1, QStringLiteral("Label3"),
+                   QStringLiteral("Find this article to win...."), 16, 24);
     ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 16, 40, 289, 21);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -106,8 +106,8 @@ void TForm1::buildControls()
                          QStringLiteral("United States"), QStringLiteral("Rammstein"),
                          QStringLiteral("Iliad"), QStringLiteral("The Simpsons Movie"),
                          QStringLiteral("2007"), QStringLiteral("Abraham Lincoln"),
-                         QStringLiteral("Cannabis"), QStringLiteral("4chan"), QStringLiteral("Chair"),
-                         QStringLiteral("Rickrolling")});
+                         QStringLiteral("Cannabis"), QStringLiteral("4chan"),
+                         QStringLiteral("Chair"), QStringLiteral("Rickrolling")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->clearEditText();
     Button5 = place(new QPushButton(QStringLiteral("Avancerede spilindstillinger"), GroupBox1),
