@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
-  fonts-dejavu-core)
+  fonts-dejavu-core libbenchmark-dev)
 TEST_PACKAGES=(ngircd inspircd xvfb xauth)
 
 install_missing_packages() {
