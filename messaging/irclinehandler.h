@@ -31,6 +31,8 @@ public:
     bool isRegistered() const { return m_registered; }
 
     // One line as the reader gives it, trimmed; an empty line is skipped.
+    // Not from inside one of its own events: they are raised with strings
+    // that the next line may reuse.
     void handleLine(QByteArrayView line);
 
 private:
