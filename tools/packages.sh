@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
-  fonts-dejavu-core libbenchmark-dev)
+  fonts-dejavu-core)
 TEST_PACKAGES=(ngircd inspircd xvfb xauth)
 
 install_missing_packages() {
@@ -23,3 +23,6 @@ configure_and_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build
 }
+
+# The IRC reading benchmark (bench/) is built on Google Benchmark.
+BUILD_PACKAGES+=(libbenchmark-dev)
