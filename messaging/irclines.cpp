@@ -49,7 +49,7 @@ qsizetype cutPoint(QByteArrayView line, qsizetype room) {
     qsizetype cut = room;
     while (isUtf8Continuation(line[cut]))
         --cut;
-    for (qsizetype blank = cut - 1; blank >= room / 2; --blank) {
+    for (qsizetype blank = cut; blank >= room / 2; --blank) {
         if (line[blank] != ' ')
             continue;
         while (blank > 0 && line[blank - 1] == ' ')
@@ -94,8 +94,8 @@ QByteArray pong(QByteArrayView argument) {
 
 // A text with line breaks (a chat input can hold them) goes out as one
 // PRIVMSG per line; its empty lines are left out, since a server refuses an
-// empty PRIVMSG. A text with nothing else still sends its one empty PRIVMSG,
-// which the server refuses as it always has. NULs, which no IRC line can
+// empty PRIVMSG. An empty text, or one of line breaks alone, still sends its
+// one empty PRIVMSG, which the server refuses as it always has. NULs, which no IRC line can
 // carry, are dropped.
 QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick) {
     const QByteArray head = "PRIVMSG " + singleLine(target) + " :";
