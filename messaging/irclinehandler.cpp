@@ -2,7 +2,9 @@
 
 #include "irclines.h"
 #include "irclog.h"
+#include "recentdecodes.h"
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -30,8 +32,16 @@ qsizetype skipBlanks(QByteArrayView line, qsizetype pos) {
     return pos;
 }
 
+// The position of the first c at or after pos, or -1.
+qsizetype find(QByteArrayView bytes, char c, qsizetype pos) {
+    if (pos >= bytes.size())
+        return -1;
+    const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+
 qsizetype wordEnd(QByteArrayView line, qsizetype pos) {
-    const qsizetype blank = line.indexOf(' ', pos);
+    const qsizetype blank = find(line, ' ', pos);
     return blank < 0 ? line.size() : blank;
 }
 
@@ -50,7 +60,7 @@ LineParts parseLine(QByteArrayView line) {
     for (QByteArrayView *param : {&parts.param1, &parts.param2}) {
         if (pos >= line.size() || line[pos] == ':')
             break;
-        end = line.indexOf(' ', pos);
+        end = find(line, ' ', pos);
         if (end < 0)
             break;
         *param = line.sliced(pos, end - pos);
@@ -64,14 +74,14 @@ LineParts parseLine(QByteArrayView line) {
 
 Sender parseSender(QByteArrayView prefix) {
     Sender sender;
-    const qsizetype bang = prefix.indexOf('!');
+    const qsizetype bang = find(prefix, '!', 0);
     if (bang < 0) {
         sender.nick = prefix;
     } else {
         sender.nick = prefix.first(bang);
         sender.userHost = prefix.sliced(bang + 1);
     }
-    const qsizetype at = prefix.indexOf('@', bang + 1);
+    const qsizetype at = find(prefix, '@', bang + 1);
     if (bang >= 0)
         sender.ident = prefix.sliced(bang + 1, (at < 0 ? prefix.size() : at) - bang - 1);
     if (at >= 0)
@@ -134,12 +144,34 @@ QString text(QByteArrayView bytes) {
     return QString::fromUtf8(bytes);
 }
 
+struct DecodedSender {
+    QString nick;
+    QString ident;
+    QString host;
+    QString userHost;
+};
+
+DecodedSender decodeSender(QByteArrayView prefix) {
+    const Sender sender = parseSender(prefix);
+    return {text(sender.nick), text(sender.ident), text(sender.host), text(sender.userHost)};
+}
+
 } // namespace
+
+// One cache per kind of text, so that the references that one event is
+// raised with never share a slot.
+struct IrcLineHandler::Recent {
+    RecentDecodes<DecodedSender> senders{&decodeSender};
+    RecentDecodes<QString> channels{&text};
+};
 
 IrcLineHandler::IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send)
     : m_events(events)
     , m_nick(nickInEffect)
-    , m_send(std::move(send)) {}
+    , m_send(std::move(send))
+    , m_recent(std::make_unique<Recent>()) {}
+
+IrcLineHandler::~IrcLineHandler() = default;
 
 void IrcLineHandler::restart() {
     m_registered = false;
@@ -266,27 +298,35 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line) {
         if (parts.trailing.isEmpty() || parts.trailing.front() == '\x01')
             return;
         // Only channels of the "#" kind carry the game.
-        if (parts.param1.startsWith('#') && *m_events.channelMessage)
-            raise("OnChannelMessage", *m_events.channelMessage, text(parts.param1),
-                  text(parts.trailing), text(sender.nick), text(sender.ident), text(sender.host));
+        if (parts.param1.startsWith('#') && *m_events.channelMessage) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("OnChannelMessage", *m_events.channelMessage,
+                  m_recent->channels.decode(parts.param1), text(parts.trailing), from.nick,
+                  from.ident, from.host);
+        }
         return;
     case UserCommand::Join:
-        if (*m_events.userJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick))
-            raise("AfterUserJoin", *m_events.userJoin, text(sender.nick), text(sender.userHost),
-                  text(parts.trailing));
+        if (*m_events.userJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick)) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("AfterUserJoin", *m_events.userJoin, from.nick, from.userHost,
+                  m_recent->channels.decode(parts.trailing));
+        }
         return;
     case UserCommand::Part: {
         // "PART #channel" names its channel as the trailing text.
         const bool hasReason = !parts.param1.isEmpty();
         const QByteArrayView channel = hasReason ? parts.param1 : parts.trailing;
-        if (*m_events.userPart && !channel.isEmpty() && !isOwnNick(sender.nick))
-            raise("AfterUserPart", *m_events.userPart, text(sender.nick), text(sender.userHost),
-                  text(channel), hasReason ? text(parts.trailing) : QString());
+        if (*m_events.userPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("AfterUserPart", *m_events.userPart, from.nick, from.userHost,
+                  m_recent->channels.decode(channel), hasReason ? text(parts.trailing) : QString());
+        }
         return;
     }
     case UserCommand::Quit:
         if (*m_events.userQuit)
-            raise("AfterUserQuit", *m_events.userQuit, text(sender.nick), text(parts.trailing));
+            raise("AfterUserQuit", *m_events.userQuit, m_recent->senders.decode(parts.prefix).nick,
+                  text(parts.trailing));
         return;
     case UserCommand::Nick:
         if (!parts.trailing.isEmpty() && isOwnNick(sender.nick))

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Reads the server's lines of one connection by the rules of its phase,
 // raises the client's events and answers what the client answers by itself.
@@ -20,6 +21,7 @@ public:
     // own lines from those of others, and written when the server registers or
     // renames the client.
     IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send);
+    ~IrcLineHandler();
 
     // A new connection starts in the registration phase. A line that is being
     // handled while this is called is dropped at once: it belongs to the old
@@ -29,6 +31,8 @@ public:
     bool isRegistered() const { return m_registered; }
 
     // One line as the reader gives it, trimmed; an empty line is skipped.
+    // Not from inside one of its own events: they are raised with strings
+    // that the next line may reuse.
     void handleLine(QByteArrayView line);
 
 private:
@@ -53,4 +57,6 @@ private:
     // with the bytes of a line.
     QString m_nickSeen;
     QByteArray m_nickBytes;
+    struct Recent;
+    std::unique_ptr<Recent> m_recent;
 };

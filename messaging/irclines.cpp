@@ -38,6 +38,27 @@ bool isUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Where the first PRIVMSG of a line too long for one ends. Never inside a
+// character (room holds at least one whole); rather between words, when a
+// blank lies in the latter half of the room. The blanks then begin the next
+// PRIVMSG, since a server may strip them from the end of a line but keeps
+// them after its ":".
+qsizetype cutPoint(QByteArrayView line, qsizetype room) {
+    if (line.size() <= room)
+        return line.size();
+    qsizetype cut = room;
+    while (isUtf8Continuation(line[cut]))
+        --cut;
+    for (qsizetype blank = cut; blank >= room / 2; --blank) {
+        if (line[blank] != ' ')
+            continue;
+        while (blank > 0 && line[blank - 1] == ' ')
+            --blank;
+        return blank > 0 ? blank : cut;
+    }
+    return cut;
+}
+
 } // namespace
 
 namespace IrcLines {
@@ -73,8 +94,8 @@ QByteArray pong(QByteArrayView argument) {
 
 // A text with line breaks (a chat input can hold them) goes out as one
 // PRIVMSG per line; its empty lines are left out, since a server refuses an
-// empty PRIVMSG. A text with nothing else still sends its one empty PRIVMSG,
-// which the server refuses as it always has. NULs, which no IRC line can
+// empty PRIVMSG. An empty text, or one of line breaks alone, still sends its
+// one empty PRIVMSG, which the server refuses as it always has. NULs, which no IRC line can
 // carry, are dropped.
 QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick) {
     const QByteArray head = "PRIVMSG " + singleLine(target) + " :";
@@ -91,13 +112,7 @@ QList<QByteArray> privmsg(const QString &target, const QString &text, const QStr
     QList<QByteArray> lines;
     for (QByteArrayView line : bytes.split('\n')) {
         while (!line.isEmpty()) {
-            qsizetype cut = line.size();
-            if (cut > room) {
-                // Never inside a character: room holds at least one whole.
-                cut = room;
-                while (isUtf8Continuation(line[cut]))
-                    --cut;
-            }
+            const qsizetype cut = cutPoint(line, room);
             lines.append(QByteArray(head).append(line.first(cut)));
             line = line.sliced(cut);
         }

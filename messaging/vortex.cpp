@@ -89,29 +89,30 @@ void TVortex::Connect() {
         return;
     }
 
-    m_socket = new QTcpSocket(this);
-    m_socket->setProxy(QNetworkProxy::NoProxy);
-    m_socket->setReadBufferSize(SocketReadBuffer);
+    auto *socket = new QTcpSocket(this);
+    m_socket = socket;
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(SocketReadBuffer);
     // Queued: the registration lines read the settings only after the
     // handler that called Connect has written them.
     const quint64 connection = m_connection;
     connect(
-        m_socket, &QTcpSocket::connected, this,
+        socket, &QTcpSocket::connected, this,
         [this, connection] {
             if (connection == m_connection)
                 shielded("Registration", [this] { startRegistration(); });
         },
         Qt::QueuedConnection);
-    connect(m_socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+    connect(socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
         qCInfo(lcIrc) << "Connection ended";
         m_closed = true;
         readLines();
     });
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        qCInfo(lcIrc) << "Connection:" << m_socket->errorString();
+    connect(socket, &QTcpSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {
+        qCInfo(lcIrc) << "Connection:" << socket->errorString();
     });
-    m_socket->connectToHost(host, port);
+    socket->connectToHost(host, port);
 }
 
 void TVortex::Join(const QString &channel, const QString &key) {
@@ -148,11 +149,16 @@ void TVortex::readLines() {
         return;
     m_reading = true;
     shielded("Reading", [this] {
+        const quint64 connection = m_connection;
         int handled = 0;
         QByteArrayView line;
         for (;;) {
             if (m_reader->nextLine(line)) {
                 m_handler->handleLine(line);
+                // A handler that connects anew ends the reading of this
+                // connection, and may have left no socket at all.
+                if (connection != m_connection)
+                    return;
                 if (++handled < LinesPerTurn)
                     continue;
                 if (!m_readPosted) {
@@ -168,8 +174,11 @@ void TVortex::readLines() {
                 return;
             }
             if (m_socket->bytesAvailable() > 0) {
-                m_reader->append(m_socket->read(ReadChunk));
-                continue;
+                const QByteArray chunk = m_socket->read(ReadChunk);
+                if (!chunk.isEmpty()) {
+                    m_reader->append(chunk);
+                    continue;
+                }
             }
             if (m_closed) {
                 m_closed = false;

@@ -27,3 +27,6 @@ configure_and_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build
 }
+
+# The IRC reading benchmark (bench/) is built on Google Benchmark.
+BUILD_PACKAGES+=(libbenchmark-dev)

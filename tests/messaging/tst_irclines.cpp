@@ -12,8 +12,8 @@ private slots:
     void singleLines();
     void privmsg_data();
     void privmsg();
-    void longTextSplitsAtCharacters_data();
-    void longTextSplitsAtCharacters();
+    void longTextIsSplit_data();
+    void longTextIsSplit();
 };
 
 namespace {
@@ -112,7 +112,7 @@ void TestIrcLines::privmsg() {
     QCOMPARE(IrcLines::privmsg(target, text, "Me"), lines);
 }
 
-void TestIrcLines::longTextSplitsAtCharacters_data() {
+void TestIrcLines::longTextIsSplit_data() {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("text");
 
@@ -125,9 +125,13 @@ void TestIrcLines::longTextSplitsAtCharacters_data() {
         << QString(30, 'n')
         << QString::fromUtf8("ab\xc3\xa9\xe6\x96\x87\xf0\x9f\x8f\x81 ").repeated(120);
     QTest::newRow("a little over one line") << "Me" << QString(450, 'a');
+    QTest::newRow("words") << "Me" << QString("word ").repeated(300);
+    QTest::newRow("runs of blanks") << "Me" << QString("long    gaps ").repeated(100);
+    QTest::newRow("a blank early on, then one long word")
+        << "Me" << QString("a ") + QString(1000, 'b');
 }
 
-void TestIrcLines::longTextSplitsAtCharacters() {
+void TestIrcLines::longTextIsSplit() {
     QFETCH(QString, nick);
     QFETCH(QString, text);
 
@@ -142,13 +146,24 @@ void TestIrcLines::longTextSplitsAtCharacters() {
         QVERIFY(!piece.isEmpty());
         QVERIFY2(piece.isValidUtf8(), "a PRIVMSG ends inside a character");
         joined += piece;
-        // Cut as late as it could be: one more character would not fit.
+        // Cut as late as it could be (one more character would not fit), or
+        // before the blanks between two words; never after a blank, which a
+        // server may strip from the end of a line.
         if (i + 1 < lines.size()) {
-            const QByteArray next = firstCharacter(textOf(lines.at(i + 1)));
-            QVERIFY(relayedLength(nick, line + next) > IrcLines::MaxLineLength);
+            const QByteArray next = textOf(lines.at(i + 1));
+            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcLines::MaxLineLength ||
+                    next.startsWith(' '));
+            QVERIFY(!piece.endsWith(' '));
         }
     }
     QCOMPARE(QString::fromUtf8(joined), text);
+    // No PRIVMSG much shorter than the others: a cut between words is taken
+    // only from the latter half of the room.
+    qsizetype longest = 0;
+    for (const QByteArray &line : lines)
+        longest = qMax(longest, line.size());
+    for (const QByteArray &line : lines.first(lines.size() - 1))
+        QVERIFY(line.size() * 2 >= longest);
 }
 
 QTEST_GUILESS_MAIN(TestIrcLines)

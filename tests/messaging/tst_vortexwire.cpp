@@ -88,6 +88,7 @@ private slots:
     void handlersThatThrowStayInside();
     void nestedEventLoopInAHandlerKeepsTheOrder();
     void connectAgainDropsTheOldConnection();
+    void connectWithoutHostInsideAHandler();
     void farewellsLeaveWhenTheClientEnds();
     void largeFarewellLeavesWhole();
 };
@@ -332,6 +333,22 @@ void TestVortexWire::connectAgainDropsTheOldConnection() {
     QCOMPARE(rig.server.receivedLines().size(), 2);
     QVERIFY(rig.events.contains("OnChannelMessage switch"));
     QVERIFY(!rig.events.contains("OnChannelMessage old connection"));
+}
+
+void TestVortexWire::connectWithoutHostInsideAHandler() {
+    Rig rig;
+    QVERIFY(rig.connectAndRegister());
+    rig.vortex->OnChannelMessage = [&](const QString &, const QString &content, const QString &,
+                                       const QString &, const QString &) {
+        rig.events << "OnChannelMessage " + content;
+        rig.vortex->IrcOptions.ServerHost.clear();
+        rig.vortex->Connect();
+    };
+    rig.server.send({":a!b@c PRIVMSG #g :first", ":a!b@c PRIVMSG #g :second"});
+    QVERIFY(rig.server.waitForClientGone());
+    QVERIFY(rig.events.contains("OnChannelMessage first"));
+    QVERIFY(!rig.events.contains("OnChannelMessage second"));
+    QVERIFY(!rig.vortex->findChild<QTcpSocket *>());
 }
 
 void TestVortexWire::farewellsLeaveWhenTheClientEnds() {

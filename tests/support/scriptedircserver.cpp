@@ -1,6 +1,5 @@
 #include "scriptedircserver.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 ScriptedIrcServer::ScriptedIrcServer() {
