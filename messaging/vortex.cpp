@@ -1,5 +1,6 @@
 #include "vortex.h"
 
+#include "hostlookup.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
 #include "irclines.h"
@@ -43,7 +44,9 @@ template <typename F> void shielded(const char *what, F &&slot) {
 
 TVortex::TVortex(QObject *parent)
     : QObject(parent)
+    , m_lookup(new HostLookup(this))
     , m_reader(std::make_unique<IrcLineReader>()) {
+    connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
     const IrcEvents events{&OnQuoteServer,    &OnMOTD,        &OnNickInUse,   &OnServerError,
                            &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit};
     m_handler = std::make_unique<IrcLineHandler>(
@@ -69,7 +72,7 @@ TVortex::~TVortex() {
         } while (!deadline.hasExpired() && m_socket->waitForReadyRead(0));
         m_socket->disconnectFromHost();
     }
-    // A look-up or connect still under way must not hold up the end.
+    // A connect still under way must not hold up the end.
     m_socket->abort();
 }
 
@@ -96,6 +99,9 @@ void TVortex::Connect() {
     // Queued: the registration lines read the settings only after the
     // handler that called Connect has written them.
     const quint64 connection = m_connection;
+    // Connected: the other addresses are no longer of use, and a later loss
+    // of the connection must not lead to them.
+    connect(socket, &QTcpSocket::connected, this, [this] { m_addresses.clear(); });
     connect(
         socket, &QTcpSocket::connected, this,
         [this, connection] {
@@ -109,10 +115,35 @@ void TVortex::Connect() {
         m_closed = true;
         readLines();
     });
-    connect(socket, &QTcpSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         qCInfo(lcIrc) << "Connection:" << socket->errorString();
+        // A server has several addresses, not all of them reachable from
+        // here: the next one is tried once the socket has settled.
+        if (socket->state() == QAbstractSocket::UnconnectedState && !m_addresses.isEmpty())
+            QMetaObject::invokeMethod(this, &TVortex::connectToNextAddress, Qt::QueuedConnection);
     });
-    socket->connectToHost(host, port);
+    m_port = port;
+    const QHostAddress literal(host);
+    if (literal.isNull())
+        m_lookup->lookUp(host);
+    else
+        connectToAddresses({literal});
+}
+
+void TVortex::connectToAddresses(const QList<QHostAddress> &addresses) {
+    if (addresses.isEmpty()) {
+        qCInfo(lcIrc) << "Connection: host not found:" << IrcOptions.ServerHost.trimmed();
+        return;
+    }
+    m_addresses = addresses;
+    connectToNextAddress();
+}
+
+void TVortex::connectToNextAddress() {
+    if (!m_socket || m_addresses.isEmpty() ||
+        m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    m_socket->connectToHost(m_addresses.takeFirst(), m_port);
 }
 
 void TVortex::Join(const QString &channel, const QString &key) {
@@ -202,6 +233,8 @@ void TVortex::sendLine(const QByteArray &line) {
 
 void TVortex::dropSocket() {
     ++m_connection;
+    m_lookup->abandon();
+    m_addresses.clear();
     m_handler->restart();
     m_reader->clear();
     m_closed = false;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class HostLookup;
 class IrcLineHandler;
 class IrcLineReader;
 class QTcpSocket;
@@ -57,6 +60,8 @@ public:
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
 
 private:
+    void connectToAddresses(const QList<QHostAddress> &addresses);
+    void connectToNextAddress();
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
@@ -64,6 +69,10 @@ private:
     QString localIPv4Address() const;
 
     QTcpSocket *m_socket = nullptr;
+    HostLookup *m_lookup;
+    // The server's addresses not tried yet, and its port.
+    QList<QHostAddress> m_addresses;
+    quint16 m_port = 0;
     std::unique_ptr<IrcLineReader> m_reader;
     std::unique_ptr<IrcLineHandler> m_handler;
     // Counts the connections, so that nothing of an old one reaches a new one.

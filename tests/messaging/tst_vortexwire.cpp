@@ -1,6 +1,7 @@
 #include "channelmessages.h"
 #include "irceventlog.h"
 #include "scriptedircserver.h"
+#include "testnameserver.h"
 #include "vortex.h"
 
 #include <QRandomGenerator>
@@ -83,6 +84,8 @@ private slots:
     void linesDroppedWhileNotConnected();
     void blankHostConnectsNowhere_data();
     void blankHostConnectsNowhere();
+    void hostNamesAreLookedUp_data();
+    void hostNamesAreLookedUp();
     void floodIsReadInOrderWithoutFreezing();
     void garbageNeverStopsTheClient();
     void handlersThatThrowStayInside();
@@ -219,6 +222,23 @@ void TestVortexWire::blankHostConnectsNowhere() {
     QVERIFY(!vortex.findChild<QTcpSocket *>());
     vortex.Say("#g", "nobody hears this");
     QVERIFY(events.isEmpty());
+}
+
+void TestVortexWire::hostNamesAreLookedUp_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("one address") << "localhost";
+    QTest::newRow("the first address refuses") << TestNameServer::twoAddressHost();
+}
+
+void TestVortexWire::hostNamesAreLookedUp() {
+    QFETCH(QString, host);
+
+    Rig rig;
+    rig.vortex->IrcOptions.ServerHost = host;
+    QVERIFY(rig.connectAndRegister());
+    QCOMPARE(rig.server.receivedLines().first(),
+             "USER quor 127.0.0.1 " + host.toUtf8() + " :quorvanerun");
+    QCOMPARE(rig.server.connectionCount(), 1);
 }
 
 void TestVortexWire::floodIsReadInOrderWithoutFreezing() {

@@ -1,0 +1,159 @@
+#include "gamesettings.h"
+#include "modalwatcher.h"
+#include "settingsstore.h"
+#include "testnameserver.h"
+#include "vortex.h"
+#include "windowset.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Quitting while the server cannot be reached: each case makes and ends a
+// whole application, as the program does, and times the end from the moment
+// the player closes the window to the moment the application is gone. What
+// the application waits for as it ends counts too.
+class TestQuit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+    void quitsAtOnce_data();
+    void quitsAtOnce();
+};
+
+namespace {
+
+enum class Server { PendingLookup, UnknownHost, RefusedPort, NeverAnswers };
+enum class Closing { Lobby, GameWindow };
+
+// A port that nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// Plenty for a machine under load; a look-up that is waited for takes a
+// minute here.
+constexpr qint64 QuitBoundMs = 5000;
+
+} // namespace
+
+void TestQuit::cleanupTestCase()
+{
+    TestNameServer::release();
+}
+
+void TestQuit::quitsAtOnce_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("name look-up pending, lobby closed") << Server::PendingLookup << Closing::Lobby;
+    QTest::newRow("name look-up pending, game window closed")
+        << Server::PendingLookup << Closing::GameWindow;
+    QTest::newRow("unknown host") << Server::UnknownHost << Closing::Lobby;
+    QTest::newRow("refused port") << Server::RefusedPort << Closing::Lobby;
+    QTest::newRow("server accepts and never answers") << Server::NeverAnswers << Closing::Lobby;
+    QTest::newRow("server never answers, game window closed")
+        << Server::NeverAnswers << Closing::GameWindow;
+}
+
+void TestQuit::quitsAtOnce()
+{
+    QFETCH(Server, server);
+    QFETCH(Closing, closing);
+
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("quorvane/settings.json")));
+    int restarts = 0;
+    QElapsedTimer quitting;
+    {
+        int argc = 1;
+        char name[] = "tst_quit";
+        char *argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        ModalWatcher dialogs;
+        QTcpServer silent;
+
+        GameSettings settings = GameSettings::defaults();
+        settings.ServerHost = QStringLiteral("127.0.0.1");
+        switch (server) {
+        case Server::PendingLookup:
+            settings.ServerHost = TestNameServer::heldUpHost();
+            break;
+        case Server::UnknownHost:
+            settings.ServerHost = QStringLiteral("no-such-host.invalid");
+            break;
+        case Server::RefusedPort:
+            settings.ServerPort = QString::number(closedPort());
+            break;
+        case Server::NeverAnswers:
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            settings.ServerPort = QString::number(silent.serverPort());
+            break;
+        }
+
+        const int lookupsBefore = TestNameServer::heldUpLookups();
+        {
+            WindowSet windows(settings, store, [&restarts] {
+                ++restarts;
+                QCoreApplication::exit(0);
+            });
+            windows.lobby.show();
+            auto *lobbySocket = windows.lobby.Vortex1->findChild<QTcpSocket *>();
+            switch (server) {
+            case Server::PendingLookup:
+                QTRY_VERIFY(TestNameServer::heldUpLookups() > lookupsBefore);
+                break;
+            case Server::UnknownHost:
+            case Server::RefusedPort:
+                QTRY_VERIFY(lobbySocket->state() == QAbstractSocket::UnconnectedState);
+                break;
+            case Server::NeverAnswers:
+                QTRY_VERIFY(silent.hasPendingConnections());
+                QTRY_VERIFY(lobbySocket->state() == QAbstractSocket::ConnectedState);
+                break;
+            }
+            QVERIFY(windows.lobby.isVisible());
+
+            if (closing == Closing::GameWindow) {
+                windows.lobby.findChild<QComboBox *>(QStringLiteral("ComboBox1"))
+                    ->setEditText(QStringLiteral("Iliad"));
+                windows.lobby.findChild<QPushButton *>(QStringLiteral("Button4"))->click();
+                QVERIFY(windows.game.isVisible());
+                quitting.start();
+                windows.game.close();
+                QCOMPARE(restarts, 1);
+            } else {
+                QObject::connect(&windows.lobby, &TForm1::closed, &app,
+                                 [] { QCoreApplication::exit(0); });
+                quitting.start();
+                windows.lobby.close();
+                QVERIFY(!windows.lobby.isVisible());
+            }
+            QCOMPARE(dialogs.boxes.size(), 0);
+        }
+    }
+    const qint64 elapsed = quitting.elapsed();
+    qInfo("quitting took %lld ms", elapsed);
+    QVERIFY2(elapsed < QuitBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+
+    // The nick was saved on the way out.
+    RegistryValue nick;
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, QStringLiteral("\\Software\\QuorVane"),
+                            QStringLiteral("Nick"), nick);
+    QVERIFY(nick.toText().startsWith(QStringLiteral("Lobby")));
+}
+
+QTEST_APPLESS_MAIN(TestQuit)
+#include "tst_quit.moc"
