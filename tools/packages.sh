@@ -23,10 +23,15 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# configure_and_build [DIR [CMAKE_OPTION...]]: DIR is build/ unless given.
 configure_and_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build build
+  local dir=${1:-build}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${@:2}"
+  cmake --build "$dir"
 }
 
 # The IRC reading benchmark (bench/) is built on Google Benchmark.
 BUILD_PACKAGES+=(libbenchmark-dev)
+
+# The fuzz targets (fuzz/) are built with clang and its libFuzzer.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,82 @@
+// The settings store over a file of any bytes (one that another program, a
+// crash or a full disk left behind): reading never faults, and a value
+// written then reads back as written, whatever the file held before.
+
+#include "fuzzcheck.h"
+#include "registryerror.h"
+#include "settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace {
+
+const QString NickKey = QStringLiteral("\\Software\\QuorVane");
+const QString NickValue = QStringLiteral("Nick");
+
+RegistryValue read(const SettingsStore &store, const QString &keyPath, const QString &name)
+{
+    RegistryValue value;
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, keyPath, name, value);
+    return value;
+}
+
+// Every write of the store is made durable, which a disk makes slow; a
+// folder in memory keeps the runs fast.
+QTemporaryDir scratchFolder()
+{
+    if (QDir(QStringLiteral("/dev/shm")).exists())
+        return QTemporaryDir(QStringLiteral("/dev/shm/fuzz_settingsstore-XXXXXX"));
+    return QTemporaryDir();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir = scratchFolder();
+    static const QString path = dir.filePath(QStringLiteral("quorvane/settings.json"));
+    static bool made = QDir().mkpath(dir.filePath(QStringLiteral("quorvane")));
+    check(made, "no folder for the settings file");
+
+    FuzzedDataProvider input(data, size);
+    const std::string nameBytes = input.ConsumeRandomLengthString(16);
+    const QString name = QString::fromUtf8(nameBytes.data(), qsizetype(nameBytes.size()));
+    const qint32 number = input.ConsumeIntegral<qint32>();
+    const std::string fileBytes = input.ConsumeRemainingBytesAsString();
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the file");
+        file.write(fileBytes.data(), qint64(fileBytes.size()));
+    }
+
+    SettingsStore store(path);
+    for (const QString &keyPath : {NickKey, QStringLiteral("\\"), QStringLiteral("\\Software"),
+                                   QStringLiteral("Software\\QuorVane\\"), name})
+        for (const QString &valueName : {NickValue, QString(), name})
+            read(store, keyPath, valueName);
+
+    // The next write replaces whatever could not be read, and keeps what
+    // could.
+    const RegistryValue before = read(store, NickKey, name);
+    store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, name,
+                             ValueKind::String);
+    check(read(store, NickKey, NickValue) == RegistryValue(name.left(name.indexOf(QChar(0)))),
+          "a string read back otherwise");
+    if (name != NickValue)
+        check(read(store, NickKey, name) == before, "a value lost by writing another");
+
+    store.WriteRegistryValue(RegistryRoot::CurrentUser, name, NickValue, number,
+                             ValueKind::Integer);
+    check(read(store, name, NickValue) == RegistryValue(number), "an integer read back otherwise");
+    try {
+        store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, name, name,
+                                 ValueKind::Integer);
+    } catch (const RegistryError &) {
+        // Not every text reads as an integer.
+    }
+    return 0;
+}
