@@ -20,6 +20,10 @@ quint16 freeLoopbackPort() {
 } // namespace
 
 IrcServerProcess::~IrcServerProcess() {
+    stop();
+}
+
+void IrcServerProcess::stop() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished();

@@ -13,6 +13,9 @@ public:
     virtual ~IrcServerProcess();
 
     bool start();
+    // Kills the server, as a crash or a pulled cable would end it: no
+    // farewell to its clients.
+    void stop();
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     // The server's output so far, for a failure message.
