@@ -6,7 +6,9 @@
 //   1. 10,000 chat lines from a plain IRC client, through a local ngircd,
 //      into a lobby;
 //   2. a burst of 100,000 chat lines into a lobby (a scripted server);
-//   3. a burst of 100,000 chat and progress lines into a game window.
+//   3. a burst of 100,000 chat and progress lines into a game window;
+//   4. a burst of 20,000 game advertisements, each of another title, into a
+//      lobby's list of games.
 //
 // usage: floodbench   (on the offscreen platform; needs ngircd)
 
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -64,11 +67,11 @@ struct Figures
     QList<qint64> blockMs;
 };
 
-// Waits until the log holds `lines` lines more than it did, noting when each
-// tenth of them was in.
-Figures measure(QPlainTextEdit *log, int lines, const std::function<void()> &send)
+// Waits until `shown` counts `lines` more than it did, noting when each tenth
+// of them was in.
+Figures measure(const std::function<int()> &shown, int lines, const std::function<void()> &send)
 {
-    const int start = log->blockCount();
+    const int start = shown();
     StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
@@ -77,8 +80,8 @@ Figures measure(QPlainTextEdit *log, int lines, const std::function<void()> &sen
     qint64 blockStart = 0;
     for (int block = 1; block <= Blocks; ++block) {
         const int target = start + lines / Blocks * block;
-        if (!QTest::qWaitFor([&] { return log->blockCount() >= target; }, 600000)) {
-            std::fprintf(stderr, "floodbench: the lines did not all arrive\n");
+        if (!QTest::qWaitFor([&] { return shown() >= target; }, 600000)) {
+            std::fprintf(stderr, "floodbench: not everything arrived\n");
             std::exit(1);
         }
         figures.blockMs << clock.elapsed() - blockStart;
@@ -133,7 +136,8 @@ void lobbyFromAPlainClient()
     for (int i = 0; i < Lines; ++i)
         lines << "PRIVMSG #quorvanerun :chat line " + QByteArray::number(i);
     const QByteArray burst = lines.join("\r\n");
-    const Figures figures = measure(log, Lines, [&] { sender.sendLine(burst); });
+    const Figures figures =
+        measure([log] { return log->blockCount(); }, Lines, [&] { sender.sendLine(burst); });
     print("lobby, 10,000 chat lines from a client through ngircd", Lines, figures);
 }
 
@@ -150,7 +154,7 @@ void burstIntoTheLobby()
     const QByteArray burst = chatLines("#quorvanerun", Lines);
     auto *log = copy.lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"));
     print("lobby, a burst of 100,000 chat lines", Lines,
-          measure(log, Lines, [&] { server.sendRaw(burst); }));
+          measure([log] { return log->blockCount(); }, Lines, [&] { server.sendRaw(burst); }));
 }
 
 void burstIntoTheGameWindow()
@@ -182,7 +186,25 @@ void burstIntoTheGameWindow()
     }
     auto *log = copy.gameControl<QPlainTextEdit>(QStringLiteral("Memo1"));
     print("game window, a burst of 100,000 chat and progress lines", Lines,
-          measure(log, Lines, [&] { server.sendRaw(burst); }));
+          measure([log] { return log->blockCount(); }, Lines, [&] { server.sendRaw(burst); }));
+}
+
+void burstOfAdvertisements()
+{
+    constexpr int Games = 20000;
+    ScriptedIrcServer server;
+    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
+    if (!server.waitForLines(2))
+        std::exit(1);
+    server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD"});
+    if (!server.waitForLines(5))
+        std::exit(1);
+    QByteArray burst;
+    for (int i = 0; i < Games; ++i)
+        burst += ":Host!h@h PRIVMSG #quorvanerun :game Title_" + QByteArray::number(i) + "\r\n";
+    auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    print("lobby, a burst of 20,000 game advertisements", Games,
+          measure([list] { return list->count(); }, Games, [&] { server.sendRaw(burst); }));
 }
 
 } // namespace
@@ -195,5 +217,6 @@ int main(int argc, char *argv[])
     lobbyFromAPlainClient();
     burstIntoTheLobby();
     burstIntoTheGameWindow();
+    burstOfAdvertisements();
     return 0;
 }
