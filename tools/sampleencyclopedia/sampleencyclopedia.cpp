@@ -57,6 +57,10 @@ QString SampleEncyclopedia::nextRandomArticle() const {
     return titles.at(copy.bounded(int(titles.size())));
 }
 
+void SampleEncyclopedia::addPage(const QString &path, const QByteArray &html) {
+    m_extraPages.insert(path, html);
+}
+
 QString SampleEncyclopedia::takeRandomArticle() {
     const QStringList titles = m_articles.articleTitles();
     return titles.at(m_random.bounded(int(titles.size())));
@@ -70,6 +74,8 @@ HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteAr
     }
     const QUrl url = QUrl::fromEncoded(target);
     const QString path = url.path(QUrl::FullyDecoded);
+    if (const auto extra = m_extraPages.constFind(path); extra != m_extraPages.cend())
+        return HttpResponse::html(200, *extra);
     if (path == QStringLiteral("/"))
         return HttpResponse::redirect(ArticleCollection::articlePath(QStringLiteral("Main_Page")));
     if (path == QStringLiteral("/static/skin.css")) {

@@ -2,6 +2,7 @@
 
 #include "articlecollection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -30,6 +31,8 @@ public:
     QStringList articleTitles() const;
     // Where the next Special:Random will lead, without taking it.
     QString nextRandomArticle() const;
+    // Serves a page of the caller's beside the articles, at an absolute path.
+    void addPage(const QString &path, const QByteArray &html);
 
 private:
     HttpResponse respond(const QByteArray &method, const QByteArray &target);
@@ -37,6 +40,7 @@ private:
     QString takeRandomArticle();
 
     ArticleCollection m_articles;
+    QHash<QString, QByteArray> m_extraPages;
     QRandomGenerator m_random;
     QTcpServer m_server;
 };
