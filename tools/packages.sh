@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   fonts-dejavu-core)
-TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils)
+TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool)
 
 install_missing_packages() {
   local missing=()
