@@ -26,7 +26,8 @@ inline const QByteArray HostStyleSheet = QByteArrayLiteral(
 // target. This one hides the same parts of today's default skin: the search
 // box (also the sticky header's), the main menu and sidebar, the language
 // button, the tools and page tools, the header and logo, the site notice and
-// the footer.
+// the footer. The page's grid then gives the article the whole width, not the
+// column the main menu leaves empty.
 inline const QByteArray SkinStyleSheet = QByteArrayLiteral(
     "#p-search, .vector-search-box, #searchform, #searchInput,\n"
     ".vector-sticky-header-container, .vector-sticky-header, #vector-sticky-search-form,\n"
@@ -36,6 +37,7 @@ inline const QByteArray SkinStyleSheet = QByteArrayLiteral(
     "#vector-page-tools-pinned-container, .vector-column-end,\n"
     ".vector-header-container, .vector-header, .mw-header, .mw-logo,\n"
     "#siteNotice, .vector-sitenotice-container,\n"
-    ".mw-footer-container, #footer, .mw-footer { display: none !important; }\n");
+    ".mw-footer-container, #footer, .mw-footer { display: none !important; }\n"
+    ".mw-page-container-inner { display: block !important; }\n");
 
 } // namespace BrowserStyleSheets

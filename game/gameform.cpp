@@ -200,6 +200,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
         GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
     Vortex1->Join(LobbyChannel);
     Label2->setText(TargetArticle);
+    Label2->adjustSize();
     Vortex1->Join(GameChannel);
     if (IsHost) {
         Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);

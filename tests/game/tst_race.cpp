@@ -178,6 +178,11 @@ void TestRace::pageSettingsHoldFromTheStartOn()
                                           ".display"))
                  .toString(),
              QStringLiteral("none"));
+    // The article takes the width the hidden panels leave.
+    QVERIFY(runPageScript(browser(copy)->page(),
+                          QStringLiteral("document.querySelector('.mw-body').getBoundingClientRect()"
+                                         ".width > innerWidth / 2"))
+                .toBool());
     QCOMPARE(browser(copy)->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
