@@ -24,6 +24,11 @@ BrowserPage *BrowserView::browserPage() {
     return m_page;
 }
 
+void BrowserView::showEvent(QShowEvent *event) {
+    warmUp();
+    QWebEngineView::showEvent(event);
+}
+
 void BrowserView::navigate(const QString &address) {
     browserPage()->load(QUrl(address));
 }

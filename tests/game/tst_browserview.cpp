@@ -55,6 +55,7 @@ class TestBrowserView : public QObject {
 
 private slots:
     void initTestCase();
+    void warmUpLoadsNothing_data();
     void warmUpLoadsNothing();
     void everyNavigationReportedOnce_data();
     void everyNavigationReportedOnce();
@@ -90,17 +91,32 @@ QString TestBrowserView::expand(QString text) const {
     return text;
 }
 
-void TestBrowserView::warmUpLoadsNothing() {
-    BrowserView view;
-    QVERIFY(!view.isWarm());
-    QSignalSpy reports(&view, &BrowserView::navigationCompleted);
-    view.warmUp();
-    QVERIFY(view.isWarm());
-    QVERIFY(view.page() == view.browserPage());
-    QVERIFY(view.url().isEmpty());
+void TestBrowserView::warmUpLoadsNothing_data() {
+    QTest::addColumn<bool>("byShowing");
+    QTest::newRow("warmed up by the window") << false;
+    QTest::newRow("warmed up by being shown") << true;
+}
 
-    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-    view.navigate(expand(QStringLiteral("@Cat")));
+void TestBrowserView::warmUpLoadsNothing() {
+    QFETCH(bool, byShowing);
+    QWidget window;
+    auto *view = new BrowserView(&window);
+    QSignalSpy reports(view, &BrowserView::navigationCompleted);
+    QVERIFY(!view->isWarm());
+    if (byShowing) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    } else {
+        view->warmUp();
+    }
+    QVERIFY(view->isWarm());
+    // One page, ours, and nothing loaded.
+    QCOMPARE(view->findChildren<QWebEnginePage *>(), QList<QWebEnginePage *>{view->browserPage()});
+    QVERIFY(view->page() == view->browserPage());
+    QVERIFY(view->url().isEmpty());
+
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    view->navigate(expand(QStringLiteral("@Cat")));
     QVERIFY(loaded.wait());
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.at(0).at(0).toString(), expand(QStringLiteral("@Cat")));
