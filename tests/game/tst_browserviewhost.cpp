@@ -15,21 +15,6 @@
 
 namespace {
 
-// Where an element stands: "missing", "hidden" (it or a parent has no box),
-// or "shown". %1 is the selector, %2 "true" to look into the page's frame.
-const QString ElementState = QStringLiteral(R"JS(
-(function (selector, inFrame) {
-    const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
-    const element = doc.querySelector(selector);
-    if (!element)
-        return 'missing';
-    for (let e = element; e; e = e.parentElement)
-        if (doc.defaultView.getComputedStyle(e).display === 'none')
-            return 'hidden';
-    return element.getClientRects().length ? 'shown' : 'hidden';
-})(%1, %2)
-)JS");
-
 const QString StyleTexts = QStringLiteral(R"JS(
 (function (inFrame) {
     const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
@@ -66,7 +51,6 @@ private slots:
 
 private:
     bool load(BrowserView &view, const QString &address);
-    QString state(BrowserView &view, const QString &selector, bool inFrame);
 
     SampleEncyclopedia m_encyclopedia;
 };
@@ -79,13 +63,6 @@ bool TestBrowserViewHost::load(BrowserView &view, const QString &address) {
     QSignalSpy loaded(view.browserPage(), &QWebEnginePage::loadFinished);
     view.navigate(address);
     return loaded.wait(10000) && loaded.at(0).at(0).toBool();
-}
-
-QString TestBrowserViewHost::state(BrowserView &view, const QString &selector, bool inFrame) {
-    return runPageScript(view.page(),
-                         ElementState.arg(jsString(selector), inFrame ? QStringLiteral("true")
-                                                                      : QStringLiteral("false")))
-        .toString();
 }
 
 void TestBrowserViewHost::hostStyleSheetIsExact() {
@@ -168,14 +145,14 @@ void TestBrowserViewHost::pageChromeHiddenFromTheStartOn() {
 
     QVERIFY(load(view, page));
     QCOMPARE(runPageScript(view.page(), StyleTexts.arg("false")).toStringList(), QStringList());
-    QCOMPARE(state(view, selector, false), QStringLiteral("shown"));
-    QCOMPARE(state(view, selector, true), QStringLiteral("shown"));
+    QCOMPARE(pageElementState(view.page(), selector), QStringLiteral("shown"));
+    QCOMPARE(pageElementState(view.page(), selector, true), QStringLiteral("shown"));
 
     ConfigureBrowserView(&view);
     QVERIFY(load(view, page));
     const QString expected = hiddenAfterStart ? QStringLiteral("hidden") : QStringLiteral("shown");
-    QCOMPARE(state(view, selector, false), expected);
-    QCOMPARE(state(view, selector, true), expected);
+    QCOMPARE(pageElementState(view.page(), selector), expected);
+    QCOMPARE(pageElementState(view.page(), selector, true), expected);
 }
 
 void TestBrowserViewHost::searchBoxesTakeNoFocus_data() {

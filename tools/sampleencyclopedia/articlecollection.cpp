@@ -100,6 +100,10 @@ QStringList ArticleCollection::articleTitles() const {
     return m_markup.keys();
 }
 
+bool ArticleCollection::contains(const QString &title) const {
+    return title == MainPage || m_markup.contains(title) || m_redirects.contains(title);
+}
+
 QString ArticleCollection::redirectTarget(const QString &title) const {
     return m_redirects.value(title);
 }

@@ -84,12 +84,16 @@ HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteAr
         return css;
     }
     if (path == QStringLiteral("/w/index.php")) {
-        // The skin's search box: "Go" to the article of that exact name.
-        const QString title = QUrlQuery(url)
-                                  .queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded)
+        // The skin's search box: "Go" to the article of that exact name. A
+        // form writes its blanks as "+".
+        const QString query =
+            QUrlQuery(url).queryItemValue(QStringLiteral("search"), QUrl::FullyEncoded);
+        const QString title = QUrl::fromPercentEncoding(query.toLatin1().replace('+', ' '))
                                   .trimmed()
                                   .replace(u' ', u'_');
-        return respondToArticle(title);
+        if (m_articles.contains(title))
+            return HttpResponse::redirect(ArticleCollection::articlePath(title));
+        return HttpResponse::html(404, m_articles.missingPage(title));
     }
     if (path.startsWith(WikiPrefix))
         return respondToArticle(path.mid(WikiPrefix.size()));
