@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the game.
+#   ./play.sh         plays on the public IRC network and the real encyclopedia
+#   ./play.sh local   plays offline: a local IRC server, the sample encyclopedia
+#                     and two copies of the game on this machine
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
-install_missing_packages "${BUILD_PACKAGES[@]}"
+mode=${1:-}
+case "$mode" in
+  "") install_missing_packages "${BUILD_PACKAGES[@]}" ;;
+  local) install_missing_packages "${BUILD_PACKAGES[@]}" ngircd ;;
+  *) echo "usage: ./play.sh [local]" >&2; exit 2 ;;
+esac
 configure_and_build
+# Chromium refuses to run its sandbox as root; only then is it switched off.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+if [ "$mode" = local ]; then
+  exec tools/play-local.sh
+fi
 exec build/quorvane

@@ -1,20 +1,25 @@
 #include "gamesettings.h"
 #include "restart.h"
+#include "settingsstore.h"
 #include "windowset.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The lobby ends the program when it closes, even with the about window
     // still open; the game window ends it by restarting.
     QApplication::setQuitOnLastWindowClosed(false);
 
     const GameSettings settings = GameSettings::fromEnvironment();
-    WindowSet windows(settings, [] { RestartApplication(); });
+    SettingsStore store(SettingsStore::defaultFilePath());
+    WindowSet windows(settings, store, [] { RestartApplication(); });
     QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
     windows.lobby.show();
     return app.exec();

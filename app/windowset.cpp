@@ -2,8 +2,9 @@
 
 #include "gamesettings.h"
 
-WindowSet::WindowSet(const GameSettings &settings, std::function<void()> restartApplication)
-    : lobby(settings)
+WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
+                     std::function<void()> restartApplication)
+    : lobby(settings, store)
     , game(settings, std::move(restartApplication))
     , options()
     , about(settings.MakerWebAddress, &lobby)

@@ -24,7 +24,8 @@ namespace {
 // The player reads the target before pressing "I'm Ready"; a second is short.
 constexpr int ReadingTimeMs = 1000;
 
-double median(QList<double> values) {
+double median(QList<double> values)
+{
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
@@ -34,7 +35,8 @@ double median(QList<double> values) {
 // to the first article, in ms. Warm, the view opens with the window and warms
 // up as it is shown; cold, the window opens without it, and the view, the
 // engine and the page are made at the start.
-int sample(int argc, char *argv[], bool warm) {
+int sample(int argc, char *argv[], bool warm)
+{
     QApplication app(argc, argv);
     SampleEncyclopedia encyclopedia(1);
     if (!encyclopedia.listen())
@@ -72,7 +74,8 @@ int sample(int argc, char *argv[], bool warm) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (argc == 3 && qstrcmp(argv[1], "--sample") == 0)
         return sample(argc, argv, qstrcmp(argv[2], "warm") == 0);
 

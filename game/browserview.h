@@ -8,7 +8,8 @@ class BrowserPage;
 // with warmUp(), at the latest when the view is first shown, that is when the
 // game window opens. So nothing of the engine is set up in the lobby phase,
 // and the first article after the start still loads fast.
-class BrowserView : public QWebEngineView {
+class BrowserView : public QWebEngineView
+{
     Q_OBJECT
 
 public:

@@ -1,12 +1,59 @@
 #include "gameform.h"
 
+#include "channelmessages.h"
+#include "chatmemo.h"
+#include "gamesettings.h"
 #include "handlerguard.h"
+#include "vortex.h"
 #include "windowframe.h"
+#include "words.h"
 
 #include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using namespace ChannelMessages;
+
+namespace {
+
+const QString Rule = QString(40, QLatin1Char('-'));
+
+// Lower-cases A to Z only, as the other players compare announced addresses.
+QString asciiLower(QString text)
+{
+    for (QChar &c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent, int x)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, 8, 75, 25);
+    return button;
+}
+
+QLabel *makeBoldLabel(const QString &name, const QString &caption, QWidget *parent, int x)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    WindowFrame::setFont(label, QStringLiteral("Tahoma"), 16, true);
+    WindowFrame::placeLabel(label, QRect(x, 11, 0, 0));
+    return label;
+}
+
+} // namespace
 
 TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
-    : m_settings(settings)
+    : Vortex1(new TVortex(this))
+    , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -15,7 +62,79 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
     resize(861, 725);
     WindowFrame::placeWhenFirstShown(this, nullptr, QSize(861, 725));
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(41);
+    WindowFrame::setBackground(Panel2, Qt::white);
+    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("< Back"), Panel2, 8);
+    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("Forward >"), Panel2, 88);
+    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("I'm Ready"), Panel2, 176);
+    Button1->setEnabled(false);
+    Label1 =
+        makeBoldLabel(QStringLiteral("Label1"), QStringLiteral("Target article:"), Panel2, 262);
+    Label2 = makeBoldLabel(QStringLiteral("Label2"), QString(), Panel2, 385);
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2 = new ChatMemo(this);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setPlainText(QStringLiteral("Type here and press ENTER to \nchat."));
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(185);
+    auto *panel3Layout = new QHBoxLayout(Panel3);
+    panel3Layout->setContentsMargins(0, 0, 0, 0);
+    panel3Layout->addWidget(Memo2);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *panel1Layout = new QHBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->setSpacing(0);
+    panel1Layout->addWidget(Memo1);
+    panel1Layout->addWidget(Panel3);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setOpaqueResize(true);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(new QWidget(Splitter1));
+    Splitter1->addWidget(Panel1);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({height() - 41 - 2 - 3 - 82, 82});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel2);
+    layout->addWidget(Bevel1);
+    layout->addWidget(Splitter1, 1);
+
+    Vortex1->setObjectName(QStringLiteral("Vortex1"));
+    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
+    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
+    Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
+    Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
+    Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
+
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
 }
+
+TForm2::~TForm2() = default;
 
 void TForm2::closeEvent(QCloseEvent *event)
 {
@@ -23,7 +142,141 @@ void TForm2::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
+{
+    if (!EndOfMotd)
+        return;
+    // A host whose nick was refused advertises under the changed nick, and
+    // joiners look for the game channel under that nick: follow it.
+    if (IsHost)
+        GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
+    Vortex1->Join(LobbyChannel);
+    Label2->setText(TargetArticle);
+    Vortex1->Join(GameChannel);
+    if (IsHost) {
+        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+        log(QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
+    }
+}
+
+void TForm2::Button1Click()
+{
+    Button1->setEnabled(false);
+    Vortex1->Say(GameChannel, Ready);
+    log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
+                       "Wikipedia article. Find the target article, that is written at the top "
+                       "of this window, and you've won!"));
+    navigate(m_settings.ArticleBaseUrl + QStringLiteral("Special:Random"));
+    Started = true;
+}
+
+void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &Channel)
+{
+    if (Channel != GameChannel)
+        return;
+    log(QStringLiteral("> ") + Nickname
+        + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
+    if (Started)
+        Vortex1->Say(GameChannel, AlreadyStarted);
+}
+
+void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
+                                   const QString &Nickname, const QString &, const QString &)
+{
+    TWords words;
+    words.SetText(Content);
+    const QString kind = words.Word(0);
+    if (Channelname == GameChannel) {
+        if (kind == Navigate) {
+            receiveNavigate(Nickname, words.Word(1));
+        } else if (kind == Ready) {
+            log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
+            if (IsHost && !Started)
+                Button1Click();
+        } else if (kind == Exit) {
+            log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
+        } else if (kind == AlreadyStarted) {
+            if (!Started)
+                Button1Click();
+        } else {
+            log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
+        }
+    }
+    if (Channelname == LobbyChannel && kind == Update2 && IsHost && GameOpen)
+        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+}
+
+void TForm2::Vortex1NickInUse(const QString &Nickname)
+{
+    Vortex1->ChangeNick(Nickname + QString::number(QRandomGenerator::global()->bounded(10000)));
+}
+
+void TForm2::Button3Click() {}
+
+void TForm2::Button4Click() {}
+
+void TForm2::Memo2KeyPress()
+{
+    const QString text = Memo2->toPlainText();
+    Vortex1->Say(GameChannel, text);
+    log(QStringLiteral("> You said: ") + text);
+    Memo2->clear();
+}
+
+void TForm2::Memo2Click()
+{
+    Memo2->clear();
+}
+
 void TForm2::FormClose()
 {
+    Vortex1->Say(GameChannel, Exit);
+    if (IsHost)
+        Vortex1->Say(LobbyChannel, GameExit + QLatin1Char(' ') + TargetArticle);
     m_restartApplication();
+}
+
+void TForm2::brwsNavigateComplete2(const QString &url)
+{
+    if (url.contains(m_settings.ArticleBaseUrl))
+        Vortex1->Say(GameChannel, Navigate + QLatin1Char(' ') + url);
+    if (url.toLower() == (m_settings.ArticleBaseUrl + TargetArticle).toLower()) {
+        log(Rule);
+        log(QStringLiteral(">>>> Congratulations, you won the game.!"));
+        log(Rule);
+        endGame(m_settings.WinPageUrl);
+    }
+}
+
+void TForm2::receiveNavigate(const QString &nickname, const QString &address)
+{
+    QString article = address;
+    const qsizetype base = article.indexOf(m_settings.ArticleBaseUrl);
+    if (base >= 0)
+        article.remove(base, m_settings.ArticleBaseUrl.size());
+    if (asciiLower(article) == asciiLower(TargetArticle)) {
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
+            + QStringLiteral(" and won! Game over."));
+        endGame(m_settings.GameOverPageUrl);
+    } else {
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + article);
+    }
+}
+
+void TForm2::endGame(const QString &pageUrl)
+{
+    navigate(pageUrl);
+    GameOpen = false;
+    Button3->setEnabled(false);
+    Button4->setEnabled(false);
+}
+
+void TForm2::log(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TForm2::navigate(const QString &url)
+{
+    Q_UNUSED(url);
 }

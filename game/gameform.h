@@ -3,8 +3,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 struct GameSettings;
+class ChatMemo;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class TVortex;
 
 // The game window: one race through the encyclopedia.
 class TForm2 : public QWidget
@@ -13,6 +21,7 @@ class TForm2 : public QWidget
 
 public:
     TForm2(const GameSettings &settings, std::function<void()> restartApplication);
+    ~TForm2() override;
 
     QString GameChannel;
     QString TargetArticle;
@@ -20,12 +29,44 @@ public:
     bool Started = false;
     bool GameOpen = false;
 
+    TVortex *Vortex1;
+    QPushButton *Button1;
+    QPlainTextEdit *Memo1;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void Vortex1MOTD(const QString &Line, bool EndOfMotd);
+    void Vortex1AfterUserJoin(const QString &Nickname, const QString &Hostname,
+                              const QString &Channel);
+    void Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
+                               const QString &Nickname, const QString &Ident, const QString &Mask);
+    void Vortex1NickInUse(const QString &Nickname);
+    void Button1Click();
+    void Button3Click();
+    void Button4Click();
+    void Memo2KeyPress();
+    void Memo2Click();
     void FormClose();
+    void brwsNavigateComplete2(const QString &url);
+    void receiveNavigate(const QString &nickname, const QString &address);
+
+    void log(const QString &line);
+    void navigate(const QString &url);
+    void endGame(const QString &pageUrl);
 
     const GameSettings &m_settings;
     std::function<void()> m_restartApplication;
+
+    QWidget *Panel2;
+    QPushButton *Button4;
+    QPushButton *Button3;
+    QLabel *Label1;
+    QLabel *Label2;
+    QFrame *Bevel1;
+    QSplitter *Splitter1;
+    QWidget *Panel1;
+    QWidget *Panel3;
+    ChatMemo *Memo2;
 };

@@ -1,11 +1,66 @@
 #include "loginform.h"
 
+#include "aboutform.h"
+#include "advancedoptions.h"
+#include "channelmessages.h"
+#include "chatmemo.h"
+#include "gameform.h"
+#include "gamesettings.h"
+#include "handlerguard.h"
+#include "settingsstore.h"
+#include "tumvalidedit.h"
+#include "vortex.h"
 #include "windowframe.h"
+#include "words.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
 
-TForm1::TForm1(const GameSettings &settings)
-    : m_settings(settings)
+using namespace ChannelMessages;
+
+namespace {
+
+const QString NickKey = QStringLiteral("\\Software\\QuorVane");
+const QString NickValue = QStringLiteral("Nick");
+
+template <typename Control>
+Control *place(Control *control, const QString &name, int x, int y, int width, int height)
+{
+    control->setObjectName(name);
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &caption, int x, int y)
+{
+    auto *control = new QLabel(caption, parent);
+    control->setObjectName(name);
+    WindowFrame::placeLabel(control, QRect(x, y, 0, 0));
+    return control;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, int x, int y)
+{
+    return place(new QPushButton(caption, parent), name, x, y, 75, 25);
+}
+
+QString randomSuffix()
+{
+    return QString::number(QRandomGenerator::global()->bounded(10000));
+}
+
+} // namespace
+
+TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
+    : Vortex1(new TVortex(this))
+    , m_settings(settings)
+    , m_store(store)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvane"));
@@ -13,6 +68,96 @@ TForm1::TForm1(const GameSettings &settings)
     WindowFrame::setBackground(this, Qt::white);
     WindowFrame::setFont(this, QStringLiteral("Segoe UI"), 11);
     WindowFrame::placeWhenFirstShown(this);
+    buildControls();
+
+    Vortex1->setObjectName(QStringLiteral("Vortex1"));
+    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
+    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
+    Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
+    Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
+    Vortex1->AfterUserJoin = guarded(this, &TForm1::Vortex1AfterUserJoin);
+    Vortex1->AfterUserPart = guarded(this, &TForm1::Vortex1AfterUserPart);
+    Vortex1->AfterUserQuit = guarded(this, &TForm1::Vortex1AfterUserQuit);
+    Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
+    Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
+
+    runGuarded(this, [this] { FormCreate(); });
+}
+
+void TForm1::buildControls()
+{
+    Image1 = place(new QLabel(this), QStringLiteral("Image1"), 16, 8, 425, 217);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Your name"), 280, 184);
+    umValidEdit1 = place(new TumValidEdit(this), QStringLiteral("umValidEdit1"), 280, 200, 161, 21);
+    umValidEdit1->setValidChars(
+        QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
+    umValidEdit1->setMaxLength(10);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this),
+                      QStringLiteral("GroupBox1"), 456, 16, 321, 113);
+    Label3 = label(GroupBox1, QStringLiteral("Label3"),
+                   QStringLiteral("Find this article to win...."), 16, 24);
+    ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 16, 40, 289, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->addItems({QStringLiteral("Some sample article names to get you started:"), QString(),
+                         QStringLiteral("United States"), QStringLiteral("Rammstein"),
+                         QStringLiteral("Iliad"), QStringLiteral("The Simpsons Movie"),
+                         QStringLiteral("2007"), QStringLiteral("Abraham Lincoln"),
+                         QStringLiteral("Cannabis"), QStringLiteral("4chan"),
+                         QStringLiteral("Chair"), QStringLiteral("Rickrolling")});
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->clearEditText();
+    Button5 = place(new QPushButton(QStringLiteral("Avancerede spilindstillinger"), GroupBox1),
+                    QStringLiteral("Button5"), 16, 72, 145, 25);
+    Button5->hide();
+    Button4 = button(GroupBox1, QStringLiteral("Button4"), QStringLiteral("Go!"), 232, 72);
+
+    GroupBox2 = place(new QGroupBox(QStringLiteral("Join a game that's already been made"), this),
+                      QStringLiteral("GroupBox2"), 456, 144, 321, 281);
+    ListBox1 = place(new QListWidget(GroupBox2), QStringLiteral("ListBox1"), 16, 24, 289, 209);
+    Button1 = button(GroupBox2, QStringLiteral("Button1"), QStringLiteral("Refresh"), 16, 240);
+    Button2 = button(GroupBox2, QStringLiteral("Button2"), QStringLiteral("Go!"), 232, 240);
+
+    GroupBox3 = place(new QGroupBox(QStringLiteral("Chat"), this), QStringLiteral("GroupBox3"), 16,
+                      232, 425, 193);
+    Memo1 = place(new QPlainTextEdit(GroupBox3), QStringLiteral("Memo1"), 16, 24, 393, 113);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2 = place(new ChatMemo(GroupBox3), QStringLiteral("Memo2"), 16, 144, 393, 33);
+    Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
+
+    Button3 = button(this, QStringLiteral("Button3"), QStringLiteral("Quit"), 16, 440);
+    Button6 = button(this, QStringLiteral("Button6"), QStringLiteral("About..."), 104, 440);
+    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Users online:"), 674, 444);
+    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("?"), 752, 444);
+    // A fixed size: a long count from the server is cut, never spread.
+    Label4->setGeometry(752, 444, 25, 13);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+
+    setTabOrder(umValidEdit1, Button4);
+    setTabOrder(Button4, ComboBox1);
+    setTabOrder(ComboBox1, ListBox1);
+    setTabOrder(ListBox1, Button2);
+    setTabOrder(Button2, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, Button6);
+    setTabOrder(Button6, Memo1);
+    setTabOrder(Memo1, Memo2);
+
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click));
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
 }
 
 void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)
@@ -24,6 +169,200 @@ void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!runGuarded(this, [this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     emit closed();
+}
+
+void TForm1::FormCreate()
+{
+    RegistryValue saved;
+    m_store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, saved);
+    const QString nick = saved.toText();
+    Vortex1->IrcOptions.MyNick = nick.isEmpty() ? QStringLiteral("Lobby") + randomSuffix() : nick;
+    Vortex1->Connect();
+    umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
+}
+
+void TForm1::FormClose()
+{
+    Vortex1->Quit();
+    saveNick();
+}
+
+void TForm1::Vortex1MOTD(const QString &, bool EndOfMotd)
+{
+    if (!EndOfMotd)
+        return;
+    Vortex1->Join(LobbyChannel);
+    Vortex1->Say(LobbyChannel, Update2);
+    Vortex1->Quote(QStringLiteral("LUSERS"));
+    log(QStringLiteral("> You are now connected to the server."));
+}
+
+void TForm1::Vortex1QuoteServer(const QString &Command)
+{
+    TWords words;
+    words.SetText(Command);
+    // Word 8 of the RFC 1459 wording of reply 251 is the number of invisible
+    // users; that is the figure shown.
+    if (words.Word(1) == QLatin1String("251"))
+        Label4->setText(words.Word(8));
+}
+
+void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
+                                   const QString &Nickname, const QString &, const QString &)
+{
+    if (Channelname != LobbyChannel)
+        return;
+    TWords words;
+    words.SetText(Content);
+    const QString kind = words.Word(0);
+    const QString entry = Nickname + QStringLiteral(" - ") + words.Word(1);
+    if (kind == Game) {
+        if (findGame(entry) < 0)
+            ListBox1->addItem(entry);
+    } else if (kind == GameExit) {
+        const int row = findGame(entry);
+        if (row >= 0)
+            delete ListBox1->takeItem(row);
+    } else if (kind != Update2) {
+        log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
+    }
+}
+
+void TForm1::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &)
+{
+    log(QStringLiteral("> ") + Nickname + QStringLiteral(" logged on."));
+}
+
+void TForm1::Vortex1AfterUserPart(const QString &Nickname, const QString &, const QString &,
+                                  const QString &)
+{
+    log(QStringLiteral("> ") + Nickname + QStringLiteral(" logged off."));
+}
+
+void TForm1::Vortex1AfterUserQuit(const QString &Nickname, const QString &)
+{
+    log(QStringLiteral("> ") + Nickname + QStringLiteral(" logged off."));
+}
+
+void TForm1::Vortex1ServerError(const QString &ErrorString)
+{
+    log(QStringLiteral("> ") + ErrorString);
+}
+
+void TForm1::Vortex1NickInUse(const QString &Nickname)
+{
+    const QString nick = Nickname + randomSuffix();
+    Vortex1->ChangeNick(nick);
+    umValidEdit1->setText(nick);
+}
+
+void TForm1::Button1Click()
+{
+    ListBox1->clear();
+    Vortex1->Say(LobbyChannel, Update2);
+    Button1->setEnabled(false);
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TForm1::Timer1Timer()
+{
+    Button1->setEnabled(true);
+}
+
+void TForm1::Button4Click()
+{
+    const QString name = umValidEdit1->text();
+    const QString target = ComboBox1->currentText();
+    if (name.isEmpty() || target.isEmpty())
+        return;
+    m_game->show();
+    m_game->Vortex1->Connect();
+    hide();
+    saveNick();
+    m_game->GameChannel = QLatin1Char('#') + name;
+    m_game->TargetArticle = QString(target).replace(QLatin1Char(' '), QLatin1Char('_'));
+    m_game->IsHost = true;
+    m_game->Started = false;
+    m_game->GameOpen = true;
+    m_game->Vortex1->IrcOptions.MyNick = name;
+    Vortex1->Quit();
+}
+
+void TForm1::Button2Click()
+{
+    const QListWidgetItem *selected = ListBox1->currentItem();
+    const QString name = umValidEdit1->text();
+    if (!selected || !selected->isSelected() || name.isEmpty())
+        return;
+    TWords words;
+    words.SetText(selected->text());
+    m_game->show();
+    m_game->Vortex1->Connect();
+    hide();
+    saveNick();
+    m_game->GameChannel = QLatin1Char('#') + words.Word(0);
+    m_game->TargetArticle = words.Word(2);
+    m_game->IsHost = false;
+    m_game->Started = false;
+    m_game->Vortex1->IrcOptions.MyNick = name;
+    m_game->Button1->setEnabled(true);
+    m_game->Memo1->appendPlainText(
+        QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
+    Vortex1->Quit();
+}
+
+void TForm1::Button3Click()
+{
+    close();
+}
+
+void TForm1::Button5Click()
+{
+    m_options->show();
+    m_options->raise();
+}
+
+void TForm1::Button6Click()
+{
+    m_about->show();
+    m_about->raise();
+}
+
+void TForm1::Memo2KeyPress()
+{
+    const QString text = Memo2->toPlainText();
+    Vortex1->Say(LobbyChannel, text);
+    log(QStringLiteral("> You said: ") + text);
+    Memo2->clear();
+}
+
+void TForm1::Memo2Click()
+{
+    Memo2->clear();
+}
+
+void TForm1::log(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TForm1::saveNick()
+{
+    m_store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, umValidEdit1->text(),
+                               ValueKind::String);
+}
+
+int TForm1::findGame(const QString &entry) const
+{
+    for (int row = 0; row < ListBox1->count(); ++row)
+        if (ListBox1->item(row)->text().compare(entry, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
 }

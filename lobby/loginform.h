@@ -3,9 +3,20 @@
 #include <QWidget>
 
 struct GameSettings;
+class ChatMemo;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class SettingsStore;
 class TForm2;
 class TForm3;
 class TForm4;
+class TVortex;
+class TumValidEdit;
 
 // The lobby, the main window: chat, the list of open games, and the way into
 // a game.
@@ -14,10 +25,12 @@ class TForm1 : public QWidget
     Q_OBJECT
 
 public:
-    explicit TForm1(const GameSettings &settings);
+    TForm1(const GameSettings &settings, SettingsStore &store);
 
     // The windows that the lobby drives, made after it.
     void attachWindows(TForm2 &game, TForm3 &options, TForm4 &about);
+
+    TVortex *Vortex1;
 
 signals:
     // The lobby has closed; being the main window, its closing ends the program.
@@ -27,8 +40,58 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void FormCreate();
+    void FormClose();
+    void Vortex1MOTD(const QString &Line, bool EndOfMotd);
+    void Vortex1QuoteServer(const QString &Command);
+    void Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
+                               const QString &Nickname, const QString &Ident, const QString &Mask);
+    void Vortex1AfterUserJoin(const QString &Nickname, const QString &Hostname,
+                              const QString &Channel);
+    void Vortex1AfterUserPart(const QString &Nickname, const QString &Hostname,
+                              const QString &Channelname, const QString &Reason);
+    void Vortex1AfterUserQuit(const QString &Nickname, const QString &Reason);
+    void Vortex1ServerError(const QString &ErrorString);
+    void Vortex1NickInUse(const QString &Nickname);
+    void Button1Click();
+    void Timer1Timer();
+    void Button4Click();
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Button6Click();
+    void Memo2KeyPress();
+    void Memo2Click();
+
+    void buildControls();
+    void log(const QString &line);
+    void saveNick();
+    int findGame(const QString &entry) const;
+
     const GameSettings &m_settings;
+    SettingsStore &m_store;
     TForm2 *m_game = nullptr;
     TForm3 *m_options = nullptr;
     TForm4 *m_about = nullptr;
+
+    QLabel *Image1;
+    QLabel *Label1;
+    TumValidEdit *umValidEdit1;
+    QGroupBox *GroupBox1;
+    QLabel *Label3;
+    QComboBox *ComboBox1;
+    QPushButton *Button5;
+    QPushButton *Button4;
+    QGroupBox *GroupBox2;
+    QListWidget *ListBox1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QGroupBox *GroupBox3;
+    QPlainTextEdit *Memo1;
+    ChatMemo *Memo2;
+    QPushButton *Button3;
+    QPushButton *Button6;
+    QLabel *Label2;
+    QLabel *Label4;
+    QTimer *Timer1;
 };

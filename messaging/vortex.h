@@ -4,6 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class IrcLineHandler;
+class IrcLineReader;
+class QTcpSocket;
 
 // Connection settings of one IRC client.
 struct TIrcOptions
@@ -50,4 +55,21 @@ public:
                        const QString &Channelname, const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
+
+private:
+    void startRegistration();
+    void readLines();
+    void sendLine(const QByteArray &line);
+    void dropSocket();
+    QString localIPv4Address() const;
+
+    QTcpSocket *m_socket = nullptr;
+    std::unique_ptr<IrcLineReader> m_reader;
+    std::unique_ptr<IrcLineHandler> m_handler;
+    // Counts the connections, so that nothing of an old one reaches a new one.
+    quint64 m_connection = 0;
+    bool m_reading = false;
+    bool m_readPosted = false;
+    // The server has ended the connection; what it sent is still being read.
+    bool m_closed = false;
 };

@@ -16,6 +16,6 @@ struct GameSettings
     QString MakerWebAddress;
 
     static GameSettings defaults();
-    static GameSettings fromEnvironment(
-        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    static GameSettings
+    fromEnvironment(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 };

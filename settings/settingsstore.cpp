@@ -49,8 +49,8 @@ QString kindName(ValueKind kind)
 
 ValueKind kindFromName(const QString &name)
 {
-    for (ValueKind kind : {ValueKind::String, ValueKind::ExpandString, ValueKind::Integer,
-                           ValueKind::Binary})
+    for (ValueKind kind :
+         {ValueKind::String, ValueKind::ExpandString, ValueKind::Integer, ValueKind::Binary})
         if (name == kindName(kind))
             return kind;
     return ValueKind::None;
@@ -75,8 +75,7 @@ QJsonObject valueRecord(const RegistryValue &value, ValueKind kind)
         record.insert(DataField, value.toInteger());
         break;
     case ValueKind::Binary:
-        record.insert(DataField,
-                      QString::fromLatin1(value.toText().toUtf8().toBase64()));
+        record.insert(DataField, QString::fromLatin1(value.toText().toUtf8().toBase64()));
         break;
     case ValueKind::None:
         return {};
@@ -135,7 +134,8 @@ QJsonObject withValue(QJsonObject key, const QStringList &path, qsizetype depth,
 
 [[noreturn]] void failWithSystemError(const QString &what)
 {
-    throw RegistryError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno))));
+    throw RegistryError(
+        QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -161,8 +161,8 @@ void SettingsStore::WriteRegistryValue(RegistryRoot root, const QString &keyPath
     QLockFile lock(m_filePath + QStringLiteral(".lock"));
     if (!lock.tryLock(LockWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
-            throw RegistryError(
-                QStringLiteral("The settings file %1 is in use by another program").arg(m_filePath));
+            throw RegistryError(QStringLiteral("The settings file %1 is in use by another program")
+                                    .arg(m_filePath));
         failWithSystemError(QStringLiteral("Cannot lock the settings file %1").arg(m_filePath));
     }
 

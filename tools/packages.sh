@@ -6,6 +6,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
   fonts-dejavu-core)
 TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool)
 
+# Where Tahoma is missing, its condensed stand-in keeps the windows' labels
+# clear of the fields beside them.
+BUILD_PACKAGES+=(fonts-dejavu-extra)
+
 install_missing_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -23,3 +27,6 @@ configure_and_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
   cmake --build build
 }
+
+# The IRC reading benchmark (bench/) is built on Google Benchmark.
+BUILD_PACKAGES+=(libbenchmark-dev)

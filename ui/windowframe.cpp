@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -27,6 +28,12 @@ void setBackground(QWidget *widget, const QColor &colour)
 void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold)
 {
     QFont font(family);
+    // The windows' texts were laid out for Tahoma, which is narrow. Where it
+    // is missing, the usual stand-in (DejaVu Sans, as wide as Verdana) runs
+    // labels into the fields beside them; the condensed cut is to DejaVu Sans
+    // what Tahoma is to Verdana.
+    if (family == QLatin1String("Tahoma"))
+        font.setFamilies({family, QStringLiteral("DejaVu Sans Condensed")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     widget->setFont(font);
@@ -81,6 +88,12 @@ private:
 };
 
 } // namespace
+
+void placeLabel(QLabel *label, const QRect &place)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(label->sizeHint())));
+}
 
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)
 {

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QLabel;
+class QRect;
 class QWidget;
 
 // Frames and looks shared by the game's windows.
@@ -17,5 +19,9 @@ void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold = 
 // the screen when there is none. A valid outer size is the size of the whole
 // window, frame and title bar included, which is known only once shown.
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor = nullptr, QSize outerSize = {});
+// Shows the label's text as plain text, never as markup, and places the label
+// the way the windows' labels size themselves to their text: at its place, at
+// least the given size, and larger where the font at hand needs more room.
+void placeLabel(QLabel *label, const QRect &place);
 
 } // namespace WindowFrame

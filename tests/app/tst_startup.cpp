@@ -1,9 +1,11 @@
 #include "gamesettings.h"
 #include "modalwatcher.h"
 #include "restart.h"
+#include "settingsstore.h"
 #include "windowset.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +27,17 @@ private slots:
     void restartStartsOwnExecutableThenEndsTheLoop();
 
 private:
-    GameSettings m_settings = GameSettings::defaults();
+    static GameSettings offline()
+    {
+        GameSettings settings = GameSettings::defaults();
+        // No server: the lobby attempts no connection.
+        settings.ServerHost.clear();
+        return settings;
+    }
+
+    GameSettings m_settings = offline();
+    QTemporaryDir m_dir;
+    SettingsStore m_store{m_dir.filePath(QStringLiteral("settings.json"))};
 };
 
 void TestStartup::initTestCase()
@@ -35,7 +47,7 @@ void TestStartup::initTestCase()
 
 void TestStartup::onlyTheLobbyIsShown()
 {
-    WindowSet windows(m_settings, [] {});
+    WindowSet windows(m_settings, m_store, [] {});
     windows.lobby.show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.lobby));
     QVERIFY(!windows.game.isVisible());
@@ -58,11 +70,15 @@ void TestStartup::windowFrames_data()
     QTest::addColumn<QString>("fontFamily");
     QTest::addColumn<int>("fontPixels");
 
-    QTest::newRow("lobby") << "Form1" << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
-    QTest::newRow("game") << "Form2" << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
-    QTest::newRow("options") << "Form3" << "Avancerede spilindstillinger" << QSize(313, 346) << true
-                             << true << "Tahoma" << 11;
-    QTest::newRow("about") << "Form4" << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
+    QTest::newRow("lobby") << "Form1"
+                           << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
+    QTest::newRow("game") << "Form2"
+                          << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
+    QTest::newRow("options") << "Form3"
+                             << "Avancerede spilindstillinger" << QSize(313, 346) << true << true
+                             << "Tahoma" << 11;
+    QTest::newRow("about") << "Form4"
+                           << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
 }
 
 void TestStartup::windowFrames()
@@ -75,7 +91,7 @@ void TestStartup::windowFrames()
     QFETCH(QString, fontFamily);
     QFETCH(int, fontPixels);
 
-    WindowSet windows(m_settings, [] {});
+    WindowSet windows(m_settings, m_store, [] {});
     QWidget *const all[] = {&windows.lobby, &windows.game, &windows.options, &windows.about};
     QWidget *w = nullptr;
     for (QWidget *candidate : all)
@@ -102,7 +118,7 @@ void TestStartup::windowFrames()
 
 void TestStartup::aboutWindowIsCentredOverTheLobby()
 {
-    WindowSet windows(m_settings, [] {});
+    WindowSet windows(m_settings, m_store, [] {});
     windows.lobby.move(10, 20);
     windows.lobby.show();
     windows.about.show();
@@ -115,7 +131,7 @@ void TestStartup::aboutWindowIsCentredOverTheLobby()
 void TestStartup::closingTheGameWindowRestarts()
 {
     int restarts = 0;
-    WindowSet windows(m_settings, [&restarts] { ++restarts; });
+    WindowSet windows(m_settings, m_store, [&restarts] { ++restarts; });
     windows.game.show();
     QVERIFY(windows.game.close());
     QCOMPARE(restarts, 1);
@@ -125,7 +141,7 @@ void TestStartup::closingTheGameWindowRestarts()
 void TestStartup::errorInFormCloseKeepsTheWindowOpen()
 {
     ModalWatcher watcher;
-    WindowSet windows(m_settings, [] { throw std::runtime_error("The copy could not restart"); });
+    WindowSet windows(m_settings, m_store, [] { throw std::runtime_error("The copy could not restart"); });
     windows.game.show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.game));
     QVERIFY(!windows.game.close());

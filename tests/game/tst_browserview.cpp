@@ -36,21 +36,24 @@ const QByteArray SoftRedirectPage = R"(<!DOCTYPE html>
 )";
 
 // Records what reaches the console, to show what a page can forge.
-class RecordingPage : public QWebEnginePage {
+class RecordingPage : public QWebEnginePage
+{
 public:
     using QWebEnginePage::QWebEnginePage;
     QList<QPair<QString, QString>> messages;
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
-                                  const QString &sourceID) override {
+                                  const QString &sourceID) override
+    {
         messages.append({message, sourceID});
     }
 };
 
 } // namespace
 
-class TestBrowserView : public QObject {
+class TestBrowserView : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -70,7 +73,8 @@ private:
     quint16 m_closedPort = 0;
 };
 
-void TestBrowserView::initTestCase() {
+void TestBrowserView::initTestCase()
+{
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
     m_encyclopedia.addPage(QStringLiteral("/forging"), ForgingPage);
     m_encyclopedia.addPage(QStringLiteral("/soft-redirect"), SoftRedirectPage);
@@ -81,7 +85,8 @@ void TestBrowserView::initTestCase() {
 
 // "@" stands for the article base, "@random" for where Special:Random leads
 // next, "@closed/" for a port that refuses connections.
-QString TestBrowserView::expand(QString text) const {
+QString TestBrowserView::expand(QString text) const
+{
     text.replace(QStringLiteral("@random"), u'@' + m_encyclopedia.nextRandomArticle());
     text.replace(QStringLiteral("@closed/"),
                  QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort));
@@ -91,13 +96,15 @@ QString TestBrowserView::expand(QString text) const {
     return text;
 }
 
-void TestBrowserView::warmUpLoadsNothing_data() {
+void TestBrowserView::warmUpLoadsNothing_data()
+{
     QTest::addColumn<bool>("byShowing");
     QTest::newRow("warmed up by the window") << false;
     QTest::newRow("warmed up by being shown") << true;
 }
 
-void TestBrowserView::warmUpLoadsNothing() {
+void TestBrowserView::warmUpLoadsNothing()
+{
     QFETCH(bool, byShowing);
     QWidget window;
     auto *view = new BrowserView(&window);
@@ -122,7 +129,8 @@ void TestBrowserView::warmUpLoadsNothing() {
     QCOMPARE(reports.at(0).at(0).toString(), expand(QStringLiteral("@Cat")));
 }
 
-void TestBrowserView::everyNavigationReportedOnce_data() {
+void TestBrowserView::everyNavigationReportedOnce_data()
+{
     // Each step is "<action> -> <the reports it brings>". An action is
     // "load:<address>", a mouse "click:<selector>" on a link, "js:<script>",
     // "back" or "forward".
@@ -164,7 +172,8 @@ void TestBrowserView::everyNavigationReportedOnce_data() {
     QTest::newRow("bundled page") << QStringList{"load:qrc:/pages/win.html -> qrc:/pages/win.html"};
 }
 
-void TestBrowserView::everyNavigationReportedOnce() {
+void TestBrowserView::everyNavigationReportedOnce()
+{
     QFETCH(QStringList, steps);
 
     BrowserView view;
@@ -225,7 +234,8 @@ void TestBrowserView::everyNavigationReportedOnce() {
     QCOMPARE(got, expected << last);
 }
 
-void TestBrowserView::forgedReportsIgnored() {
+void TestBrowserView::forgedReportsIgnored()
+{
     const QUrl forging(expand(QStringLiteral("@origin/forging")));
     const QString forgedAddress = expand(QStringLiteral("@Target"));
 
@@ -256,7 +266,8 @@ void TestBrowserView::forgedReportsIgnored() {
     QCOMPARE(got, (QStringList{forging.toString(), last}));
 }
 
-void TestBrowserView::bundledPagesLoad_data() {
+void TestBrowserView::bundledPagesLoad_data()
+{
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("heading");
     const GameSettings settings = GameSettings::defaults();
@@ -264,7 +275,8 @@ void TestBrowserView::bundledPagesLoad_data() {
     QTest::newRow("game-over page") << settings.GameOverPageUrl << "Game over";
 }
 
-void TestBrowserView::bundledPagesLoad() {
+void TestBrowserView::bundledPagesLoad()
+{
     QFETCH(QString, address);
     QFETCH(QString, heading);
     BrowserView view;

@@ -24,7 +24,8 @@ void TestWords::split_data()
     QTest::newRow("game message with double blank and CR LF")
         << QStringLiteral("game  Iliad\r\n") << QStringList{"game", "Iliad"};
     QTest::newRow("lobby entry keeps the hyphen as a word")
-        << QStringLiteral("Lobby42 - United_States") << QStringList{"Lobby42", "-", "United_States"};
+        << QStringLiteral("Lobby42 - United_States")
+        << QStringList{"Lobby42", "-", "United_States"};
     QTest::newRow("tab, CR and LF separate like blanks")
         << QStringLiteral("a\tb\rc\nd") << QStringList{"a", "b", "c", "d"};
     QTest::newRow("form feed and vertical tab belong to the word")
@@ -32,12 +33,14 @@ void TestWords::split_data()
     QTest::newRow("hyphen, underscore, colon never separate")
         << QStringLiteral("x-y_z:w") << QStringList{"x-y_z:w"};
     QTest::newRow("characters above 127 stay in the word")
-        << QStringLiteral("Caf\u00e9 \u00a0na\u00efve") << QStringList{"Caf\u00e9", "\u00a0na\u00efve"};
+        << QStringLiteral("Caf\u00e9 \u00a0na\u00efve")
+        << QStringList{"Caf\u00e9", "\u00a0na\u00efve"};
     QTest::newRow("leading and trailing separators yield nothing")
         << QStringLiteral("  ready  ") << QStringList{"ready"};
     QTest::newRow("a repeated word is listed twice")
         << QStringLiteral("go go") << QStringList{"go", "go"};
-    QTest::newRow("letter case is kept") << QStringLiteral("Game GAME") << QStringList{"Game", "GAME"};
+    QTest::newRow("letter case is kept")
+        << QStringLiteral("Game GAME") << QStringList{"Game", "GAME"};
 }
 
 void TestWords::split()

@@ -76,25 +76,26 @@ void TestSettingsStore::roundTrip_data()
     QTest::addColumn<RegistryValue>("read");
 
     const QString withZero = QStringLiteral("Tor") + QChar(0) + QStringLiteral("vell");
-    QTest::newRow("string") << RegistryValue("Torvell") << ValueKind::String << RegistryValue("Torvell");
-    QTest::newRow("empty string stays a string") << RegistryValue(QString()) << ValueKind::String
-                                                 << RegistryValue(QString());
-    QTest::newRow("empty value stored as empty text") << RegistryValue() << ValueKind::String
-                                                      << RegistryValue(QString());
+    QTest::newRow("string") << RegistryValue("Torvell") << ValueKind::String
+                            << RegistryValue("Torvell");
+    QTest::newRow("empty string stays a string")
+        << RegistryValue(QString()) << ValueKind::String << RegistryValue(QString());
+    QTest::newRow("empty value stored as empty text")
+        << RegistryValue() << ValueKind::String << RegistryValue(QString());
     QTest::newRow("expandable string is never expanded")
         << RegistryValue("%HOME%\\x") << ValueKind::ExpandString << RegistryValue("%HOME%\\x");
-    QTest::newRow("zero character cuts a string") << RegistryValue(withZero) << ValueKind::String
-                                                  << RegistryValue("Tor");
+    QTest::newRow("zero character cuts a string")
+        << RegistryValue(withZero) << ValueKind::String << RegistryValue("Tor");
     QTest::newRow("integer") << RegistryValue(qint32(-2147483647 - 1)) << ValueKind::Integer
                              << RegistryValue(qint32(-2147483647 - 1));
-    QTest::newRow("integer from its digits") << RegistryValue("4711") << ValueKind::Integer
-                                             << RegistryValue(qint32(4711));
+    QTest::newRow("integer from its digits")
+        << RegistryValue("4711") << ValueKind::Integer << RegistryValue(qint32(4711));
     QTest::newRow("raw bytes read back as text, zero kept")
         << RegistryValue(withZero) << ValueKind::Binary << RegistryValue(withZero);
     QTest::newRow("raw bytes of letters beyond ASCII")
         << RegistryValue("Caf\u00e9") << ValueKind::Binary << RegistryValue("Caf\u00e9");
-    QTest::newRow("integer written as raw bytes") << RegistryValue(qint32(12)) << ValueKind::Binary
-                                                  << RegistryValue("12");
+    QTest::newRow("integer written as raw bytes")
+        << RegistryValue(qint32(12)) << ValueKind::Binary << RegistryValue("12");
 }
 
 void TestSettingsStore::roundTrip()
@@ -149,7 +150,8 @@ void TestSettingsStore::missingValueOrUnknownKindLeavesTheValue_data()
                + "}}}}}";
     };
     QTest::newRow("other value only") << inKey(R"({"Other":{"kind":"string","data":"x"}})");
-    QTest::newRow("list of strings") << inKey(R"({"Nick":{"kind":"multiString","data":["a","b"]}})");
+    QTest::newRow("list of strings")
+        << inKey(R"({"Nick":{"kind":"multiString","data":["a","b"]}})");
     QTest::newRow("kind and data disagree") << inKey(R"({"Nick":{"kind":"integer","data":"x"}})");
     QTest::newRow("other key") << QByteArray(R"("HKEY_CURRENT_USER":{"keys":{"Software":{}}})");
 }
@@ -201,7 +203,8 @@ void TestSettingsStore::writeErrors()
         key = key.value(QLatin1String(name)).toObject();
     QVERIFY(key.contains(QStringLiteral("New")));
     RegistryValue read;
-    store.ReadRegistryValue(RegistryRoot::CurrentUser, QStringLiteral("\\Software\\New"), Nick, read);
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, QStringLiteral("\\Software\\New"), Nick,
+                            read);
     QCOMPARE(read, RegistryValue());
 }
 
@@ -216,7 +219,8 @@ void TestSettingsStore::unwritableLocationIsAClearError()
         QFAIL("the write did not fail");
     } catch (const RegistryError &e) {
         const QString message = QString::fromUtf8(e.what());
-        QVERIFY2(message.contains(m_dir->filePath(QStringLiteral("quorvane"))), qPrintable(message));
+        QVERIFY2(message.contains(m_dir->filePath(QStringLiteral("quorvane"))),
+                 qPrintable(message));
     }
     QCOMPARE(readNick(store), RegistryValue());
 }
@@ -228,7 +232,8 @@ void TestSettingsStore::damagedFileReadsAsEmptyAndIsReplaced_data()
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe garbage \x01", 14);
     QTest::newRow("cut in the middle") << QByteArray(R"({"HKEY_CURRENT_USER":{"keys":{"Softw)");
     QTest::newRow("array instead of object") << QByteArray("[1,2,3]");
-    QTest::newRow("keys of the wrong type") << QByteArray(R"({"HKEY_CURRENT_USER":{"keys":"x","values":7}})");
+    QTest::newRow("keys of the wrong type")
+        << QByteArray(R"({"HKEY_CURRENT_USER":{"keys":"x","values":7}})");
 }
 
 void TestSettingsStore::damagedFileReadsAsEmptyAndIsReplaced()
@@ -274,11 +279,13 @@ void TestSettingsStore::killedWriterLeavesAGoodFileAndNoLock()
     writer.start(QStringLiteral(SETTINGS_WRITER), {m_path, "K", "100000"});
     QVERIFY(writer.waitForStarted());
     // Let it write for a while, then kill it wherever it is.
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        RegistryValue value;
-        store.ReadRegistryValue(RegistryRoot::CurrentUser, Key, QStringLiteral("K20"), value);
-        return !value.isEmpty();
-    }(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            RegistryValue value;
+            store.ReadRegistryValue(RegistryRoot::CurrentUser, Key, QStringLiteral("K20"), value);
+            return !value.isEmpty();
+        }(),
+        30000);
     writer.kill();
     QVERIFY(writer.waitForFinished());
 

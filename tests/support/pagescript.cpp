@@ -25,8 +25,10 @@ const char ElementState[] = R"JS(
 
 } // namespace
 
-QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worldId) {
-    struct Outcome {
+QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worldId)
+{
+    struct Outcome
+    {
         bool done = false;
         QVariant value;
     };
@@ -41,10 +43,12 @@ QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worl
     return outcome->value;
 }
 
-QString pageElementState(QWebEnginePage *page, const QString &selector, bool inFrame) {
+QString pageElementState(QWebEnginePage *page, const QString &selector, bool inFrame)
+{
     const QByteArray arguments =
         QJsonDocument(QJsonArray{selector, inFrame}).toJson(QJsonDocument::Compact);
-    return runPageScript(page, QString::fromLatin1(ElementState) + u'(' +
-                                   QString::fromUtf8(arguments.mid(1, arguments.size() - 2)) + u')')
+    return runPageScript(page, QString::fromLatin1(ElementState) + u'('
+                                   + QString::fromUtf8(arguments.mid(1, arguments.size() - 2))
+                                   + u')')
         .toString();
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Response {
+struct Response
+{
     int status = 0;
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
@@ -15,7 +16,8 @@ struct Response {
 // Reads whole responses off the socket: as many as asked for, or until the
 // server closes the connection. The server answers from this thread's event
 // loop, which runs while waiting.
-QList<Response> readResponses(QTcpSocket &socket, int wanted) {
+QList<Response> readResponses(QTcpSocket &socket, int wanted)
+{
     QList<Response> responses;
     QByteArray buffer;
     while (responses.size() < wanted) {
@@ -41,8 +43,8 @@ QList<Response> readResponses(QTcpSocket &socket, int wanted) {
             break;
         if (!QTest::qWaitFor(
                 [&] {
-                    return socket.bytesAvailable() > 0 ||
-                           socket.state() != QAbstractSocket::ConnectedState;
+                    return socket.bytesAvailable() > 0
+                           || socket.state() != QAbstractSocket::ConnectedState;
                 },
                 5000))
             break;
@@ -53,7 +55,8 @@ QList<Response> readResponses(QTcpSocket &socket, int wanted) {
 
 } // namespace
 
-class TestSampleEncyclopedia : public QObject {
+class TestSampleEncyclopedia : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -70,11 +73,13 @@ private:
     SampleEncyclopedia m_encyclopedia{11};
 };
 
-void TestSampleEncyclopedia::initTestCase() {
+void TestSampleEncyclopedia::initTestCase()
+{
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
 }
 
-void TestSampleEncyclopedia::answers_data() {
+void TestSampleEncyclopedia::answers_data()
+{
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("location");
@@ -132,7 +137,8 @@ void TestSampleEncyclopedia::answers_data() {
         << QByteArray() << QByteArray() << true;
 }
 
-void TestSampleEncyclopedia::answers() {
+void TestSampleEncyclopedia::answers()
+{
     QFETCH(QByteArray, request);
     QFETCH(int, status);
     QFETCH(QByteArray, location);
@@ -156,7 +162,8 @@ void TestSampleEncyclopedia::answers() {
         QCOMPARE(response.headers.value("connection"), QByteArray("keep-alive"));
 }
 
-void TestSampleEncyclopedia::connectionKeptForMoreRequests() {
+void TestSampleEncyclopedia::connectionKeptForMoreRequests()
+{
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_encyclopedia.port());
     QVERIFY(socket.waitForConnected());
@@ -173,7 +180,8 @@ void TestSampleEncyclopedia::connectionKeptForMoreRequests() {
     QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
-void TestSampleEncyclopedia::requestArrivingInPieces() {
+void TestSampleEncyclopedia::requestArrivingInPieces()
+{
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_encyclopedia.port());
     QVERIFY(socket.waitForConnected());
@@ -189,7 +197,8 @@ void TestSampleEncyclopedia::requestArrivingInPieces() {
     QVERIFY(responses.at(0).body.contains("mw-page-title-main\">Dog<"));
 }
 
-void TestSampleEncyclopedia::randomPageFollowsTheSeed() {
+void TestSampleEncyclopedia::randomPageFollowsTheSeed()
+{
     SampleEncyclopedia same(11);
     QStringList expected;
     QStringList landed;
@@ -211,7 +220,8 @@ void TestSampleEncyclopedia::randomPageFollowsTheSeed() {
     QVERIFY(QSet<QString>(landed.begin(), landed.end()).size() > 1);
 }
 
-void TestSampleEncyclopedia::servesOnThePortGiven() {
+void TestSampleEncyclopedia::servesOnThePortGiven()
+{
     SampleEncyclopedia first;
     QVERIFY(first.listen());
     SampleEncyclopedia second;
@@ -222,9 +232,10 @@ void TestSampleEncyclopedia::servesOnThePortGiven() {
              "http://127.0.0.1:" + QByteArray::number(first.port()) + "/wiki/Caf%C3%A9");
 }
 
-void TestSampleEncyclopedia::programPrintsItsAddress() {
-    const QString program = qEnvironmentVariable("QUORVANE_BUILD_DIR") +
-                            QStringLiteral("/tools/sampleencyclopedia/sample-encyclopedia");
+void TestSampleEncyclopedia::programPrintsItsAddress()
+{
+    const QString program = qEnvironmentVariable("QUORVANE_BUILD_DIR")
+                            + QStringLiteral("/tools/sampleencyclopedia/sample-encyclopedia");
     QProcess server;
     server.start(program, {QStringLiteral("0"), QStringLiteral("11")});
     QVERIFY(server.waitForReadyRead(10000));

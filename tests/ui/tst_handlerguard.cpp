@@ -41,7 +41,8 @@ void TestHandlerGuard::errorIsReportedAndTheLoopGoesOn()
     ModalWatcher watcher;
     Window window;
     QPushButton button(&window);
-    QObject::connect(&button, &QPushButton::clicked, &window, guarded(&window, &Window::failingHandler));
+    QObject::connect(&button, &QPushButton::clicked, &window,
+                     guarded(&window, &Window::failingHandler));
     window.show();
 
     button.click();

@@ -9,7 +9,8 @@
 
 // The sample encyclopedia's articles, read from the bundled article text, and
 // their pages, marked up like the real encyclopedia's default skin.
-class ArticleCollection {
+class ArticleCollection
+{
 public:
     ArticleCollection();
 

@@ -1,0 +1,369 @@
+#include "irclinehandler.h"
+
+#include "irclines.h"
+#include "irclog.h"
+#include "recentdecodes.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// The parts of a server line of the registered phase.
+struct LineParts {
+    QByteArrayView prefix;
+    QByteArrayView command;
+    QByteArrayView param1;
+    QByteArrayView param2;
+    QByteArrayView trailing;
+};
+
+// The sender of a line, read from its prefix "nick!ident@host".
+struct Sender {
+    QByteArrayView nick;
+    QByteArrayView ident;
+    QByteArrayView host;
+    QByteArrayView userHost;
+};
+
+qsizetype skipBlanks(QByteArrayView line, qsizetype pos) {
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    return pos;
+}
+
+// The position of the first c at or after pos, or -1.
+qsizetype find(QByteArrayView bytes, char c, qsizetype pos) {
+    if (pos >= bytes.size())
+        return -1;
+    const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+
+qsizetype wordEnd(QByteArrayView line, qsizetype pos) {
+    const qsizetype blank = find(line, ' ', pos);
+    return blank < 0 ? line.size() : blank;
+}
+
+LineParts parseLine(QByteArrayView line) {
+    LineParts parts;
+    qsizetype pos = 0;
+    if (line.startsWith(':')) {
+        const qsizetype end = wordEnd(line, 1);
+        parts.prefix = line.sliced(1, end - 1);
+        pos = skipBlanks(line, end);
+    }
+    qsizetype end = wordEnd(line, pos);
+    parts.command = line.sliced(pos, end - pos);
+    pos = skipBlanks(line, end);
+    // A middle parameter is a word followed by a blank; the rest is trailing.
+    for (QByteArrayView *param : {&parts.param1, &parts.param2}) {
+        if (pos >= line.size() || line[pos] == ':')
+            break;
+        end = find(line, ' ', pos);
+        if (end < 0)
+            break;
+        *param = line.sliced(pos, end - pos);
+        pos = skipBlanks(line, end);
+    }
+    parts.trailing = line.sliced(pos);
+    if (parts.trailing.startsWith(':'))
+        parts.trailing = parts.trailing.sliced(1);
+    return parts;
+}
+
+Sender parseSender(QByteArrayView prefix) {
+    Sender sender;
+    const qsizetype bang = find(prefix, '!', 0);
+    if (bang < 0) {
+        sender.nick = prefix;
+    } else {
+        sender.nick = prefix.first(bang);
+        sender.userHost = prefix.sliced(bang + 1);
+    }
+    const qsizetype at = find(prefix, '@', bang + 1);
+    if (bang >= 0)
+        sender.ident = prefix.sliced(bang + 1, (at < 0 ? prefix.size() : at) - bang - 1);
+    if (at >= 0)
+        sender.host = prefix.sliced(at + 1);
+    return sender;
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A reply number, or -1 for anything else.
+int replyNumber(QByteArrayView word) {
+    if (word.isEmpty() || word.size() > 9)
+        return -1;
+    int number = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick };
+
+UserCommand userCommandOf(QByteArrayView command) {
+    if (equalsIgnoringCase(command, "PRIVMSG"))
+        return UserCommand::Privmsg;
+    if (equalsIgnoringCase(command, "JOIN"))
+        return UserCommand::Join;
+    if (equalsIgnoringCase(command, "PART"))
+        return UserCommand::Part;
+    if (equalsIgnoringCase(command, "QUIT"))
+        return UserCommand::Quit;
+    if (equalsIgnoringCase(command, "NICK"))
+        return UserCommand::Nick;
+    return UserCommand::None;
+}
+
+QString text(QByteArrayView bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+struct DecodedSender {
+    QString nick;
+    QString ident;
+    QString host;
+    QString userHost;
+};
+
+DecodedSender decodeSender(QByteArrayView prefix) {
+    const Sender sender = parseSender(prefix);
+    return {text(sender.nick), text(sender.ident), text(sender.host), text(sender.userHost)};
+}
+
+} // namespace
+
+// One cache per kind of text, so that the references that one event is
+// raised with never share a slot.
+struct IrcLineHandler::Recent {
+    RecentDecodes<DecodedSender> senders{&decodeSender};
+    RecentDecodes<QString> channels{&text};
+};
+
+IrcLineHandler::IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send)
+    : m_events(events)
+    , m_nick(nickInEffect)
+    , m_send(std::move(send))
+    , m_recent(std::make_unique<Recent>()) {}
+
+IrcLineHandler::~IrcLineHandler() = default;
+
+void IrcLineHandler::restart() {
+    m_registered = false;
+    ++m_connection;
+}
+
+void IrcLineHandler::handleLine(QByteArrayView line) {
+    if (line.isEmpty())
+        return;
+    if (m_registered)
+        handleRegisteredLine(line);
+    else
+        handleRegistrationLine(line);
+}
+
+void IrcLineHandler::handleRegistrationLine(QByteArrayView line) {
+    if (!quoteServer(line))
+        return;
+    if (line.startsWith("PING")) {
+        m_send(IrcLines::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
+        return;
+    }
+    if (line.startsWith("ERROR")) {
+        if (*m_events.serverError)
+            raise("OnServerError", *m_events.serverError, text(line));
+        return;
+    }
+    const qsizetype secondStart = skipBlanks(line, wordEnd(line, 0));
+    const qsizetype secondEnd = wordEnd(line, secondStart);
+    const int reply = replyNumber(line.sliced(secondStart, secondEnd - secondStart));
+    switch (reply) {
+    case 1: {
+        const qsizetype thirdStart = skipBlanks(line, secondEnd);
+        const QByteArrayView registered =
+            line.sliced(thirdStart, wordEnd(line, thirdStart) - thirdStart);
+        // A welcome without a nickname keeps the one we asked for.
+        if (!registered.isEmpty())
+            m_nick = text(registered);
+        motd(parseLine(line).trailing, false);
+        break;
+    }
+    case 376:
+    case 422:
+        m_registered = true;
+        motd(parseLine(line).trailing, true);
+        break;
+    case 433:
+        if (*m_events.nickInUse)
+            raise("OnNickInUse", *m_events.nickInUse, QString(m_nick));
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 251:
+    case 252:
+    case 253:
+    case 254:
+    case 255:
+        motd(parseLine(line).trailing, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void IrcLineHandler::handleRegisteredLine(QByteArrayView line) {
+    const LineParts parts = parseLine(line);
+    if (!quoteServer(line))
+        return;
+    const QByteArrayView command = parts.command;
+
+    if (command.size() == 3 && replyNumber(command) >= 0) {
+        switch (replyNumber(command)) {
+        case 433:
+            if (*m_events.nickInUse)
+                raise("OnNickInUse", *m_events.nickInUse, text(parts.param2));
+            break;
+        case 250:
+        case 251:
+        case 252:
+        case 253:
+        case 254:
+        case 255:
+        case 265:
+        case 266:
+        case 372:
+        case 373:
+        case 375:
+            motd(parts.trailing, false);
+            break;
+        case 376:
+            motd(parts.trailing, true);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    if (equalsIgnoringCase(command, "PING")) {
+        m_send(IrcLines::pong(parts.trailing));
+        return;
+    }
+    if (equalsIgnoringCase(command, "ERROR")) {
+        if (*m_events.serverError)
+            raise("OnServerError", *m_events.serverError, text(line));
+        return;
+    }
+
+    const UserCommand userCommand = userCommandOf(command);
+    if (userCommand == UserCommand::None)
+        return;
+    // What users do always comes with who did it.
+    const Sender sender = parseSender(parts.prefix);
+    if (sender.nick.isEmpty()) {
+        qCDebug(lcIrc) << "Skipped a line without a sender:" << line;
+        return;
+    }
+
+    switch (userCommand) {
+    case UserCommand::Privmsg:
+        // A CTCP request is never answered, whatever it asks.
+        if (parts.trailing.isEmpty() || parts.trailing.front() == '\x01')
+            return;
+        // Only channels of the "#" kind carry the game.
+        if (parts.param1.startsWith('#') && *m_events.channelMessage) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("OnChannelMessage", *m_events.channelMessage,
+                  m_recent->channels.decode(parts.param1), text(parts.trailing), from.nick,
+                  from.ident, from.host);
+        }
+        return;
+    case UserCommand::Join:
+        if (*m_events.userJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick)) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("AfterUserJoin", *m_events.userJoin, from.nick, from.userHost,
+                  m_recent->channels.decode(parts.trailing));
+        }
+        return;
+    case UserCommand::Part: {
+        // "PART #channel" names its channel as the trailing text.
+        const bool hasReason = !parts.param1.isEmpty();
+        const QByteArrayView channel = hasReason ? parts.param1 : parts.trailing;
+        if (*m_events.userPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
+            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
+            raise("AfterUserPart", *m_events.userPart, from.nick, from.userHost,
+                  m_recent->channels.decode(channel), hasReason ? text(parts.trailing) : QString());
+        }
+        return;
+    }
+    case UserCommand::Quit:
+        if (*m_events.userQuit)
+            raise("AfterUserQuit", *m_events.userQuit, m_recent->senders.decode(parts.prefix).nick,
+                  text(parts.trailing));
+        return;
+    case UserCommand::Nick:
+        if (!parts.trailing.isEmpty() && isOwnNick(sender.nick))
+            m_nick = text(parts.trailing);
+        return;
+    case UserCommand::None:
+        return;
+    }
+}
+
+bool IrcLineHandler::isOwnNick(QByteArrayView nick) {
+    if (m_nick != m_nickSeen) {
+        m_nickSeen = m_nick;
+        m_nickBytes = m_nick.toUtf8();
+    }
+    if (isAscii(nick) && isAscii(m_nickBytes))
+        return equalsIgnoringCase(nick, m_nickBytes);
+    return text(nick).compare(m_nickSeen, Qt::CaseInsensitive) == 0;
+}
+
+bool IrcLineHandler::quoteServer(QByteArrayView line) {
+    return !*m_events.quoteServer || raise("OnQuoteServer", *m_events.quoteServer, text(line));
+}
+
+bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd) {
+    return !*m_events.motd || raise("OnMOTD", *m_events.motd, QString::fromUtf8(text), endOfMotd);
+}
+
+template <typename Callback, typename... Args>
+bool IrcLineHandler::raise(const char *event, const Callback &callback, const Args &...args) {
+    const quint64 connection = m_connection;
+    try {
+        callback(args...);
+    } catch (const std::exception &e) {
+        qCWarning(lcIrc) << event << "handler failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcIrc) << event << "handler failed";
+    }
+    return connection == m_connection;
+}

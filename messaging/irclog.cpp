@@ -1,0 +1,3 @@
+#include "irclog.h"
+
+Q_LOGGING_CATEGORY(lcIrc, "quorvane.irc")

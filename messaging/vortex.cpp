@@ -1,0 +1,231 @@
+#include "vortex.h"
+
+#include "irclinehandler.h"
+#include "irclinereader.h"
+#include "irclines.h"
+#include "irclog.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+#include <exception>
+
+namespace {
+
+constexpr QLatin1StringView DefaultPort("6667");
+
+// Lines handled before the event loop gets its turn again, so that a flood
+// of server lines never freezes the windows.
+constexpr int LinesPerTurn = 200;
+constexpr qint64 ReadChunk = 64 * 1024;
+// Beyond this the socket leaves what comes in with the system, which slows
+// down a server that floods us instead of filling our memory.
+constexpr qint64 SocketReadBuffer = 1024 * 1024;
+// How long the end of the client may wait for its last lines to leave.
+constexpr int FarewellWaitMs = 3000;
+
+// Runs a slot that the socket or the event loop calls: whatever escapes it is
+// logged here and never unwinds through the toolkit.
+template <typename F> void shielded(const char *what, F &&slot) {
+    try {
+        slot();
+    } catch (const std::exception &e) {
+        qCWarning(lcIrc) << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcIrc) << what << "failed";
+    }
+}
+
+} // namespace
+
+TVortex::TVortex(QObject *parent)
+    : QObject(parent)
+    , m_reader(std::make_unique<IrcLineReader>()) {
+    const IrcEvents events{&OnQuoteServer,    &OnMOTD,        &OnNickInUse,   &OnServerError,
+                           &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit};
+    m_handler = std::make_unique<IrcLineHandler>(
+        events, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); });
+}
+
+TVortex::~TVortex() {
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        // The game window says its farewells right before the program ends:
+        // they get a moment to leave, and nothing more is said (no QUIT).
+        const QDeadlineTimer deadline(FarewellWaitMs);
+        while (m_socket->bytesToWrite() > 0 && !deadline.hasExpired()) {
+            if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
+                break;
+        }
+        // Closing with unread input would reset the connection, and a reset
+        // throws away what is still on its way.
+        do {
+            m_socket->readAll();
+        } while (!deadline.hasExpired() && m_socket->waitForReadyRead(0));
+        m_socket->disconnectFromHost();
+    }
+    // A look-up or connect still under way must not hold up the end.
+    m_socket->abort();
+}
+
+void TVortex::Connect() {
+    dropSocket();
+    if (IrcOptions.ServerPort.trimmed().isEmpty())
+        IrcOptions.ServerPort = DefaultPort;
+    const QString host = IrcOptions.ServerHost.trimmed();
+    if (host.isEmpty()) {
+        qCInfo(lcIrc) << "No server host set; not connecting";
+        return;
+    }
+    bool portOk = false;
+    const quint16 port = IrcOptions.ServerPort.trimmed().toUShort(&portOk);
+    if (!portOk || port == 0) {
+        qCWarning(lcIrc) << "Not a port:" << IrcOptions.ServerPort;
+        return;
+    }
+
+    auto *socket = new QTcpSocket(this);
+    m_socket = socket;
+    socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(SocketReadBuffer);
+    // Queued: the registration lines read the settings only after the
+    // handler that called Connect has written them.
+    const quint64 connection = m_connection;
+    connect(
+        socket, &QTcpSocket::connected, this,
+        [this, connection] {
+            if (connection == m_connection)
+                shielded("Registration", [this] { startRegistration(); });
+        },
+        Qt::QueuedConnection);
+    connect(socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        qCInfo(lcIrc) << "Connection ended";
+        m_closed = true;
+        readLines();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {
+        qCInfo(lcIrc) << "Connection:" << socket->errorString();
+    });
+    socket->connectToHost(host, port);
+}
+
+void TVortex::Join(const QString &channel, const QString &key) {
+    sendLine(IrcLines::join(channel, key));
+}
+
+void TVortex::Say(const QString &target, const QString &text) {
+    for (const QByteArray &line : IrcLines::privmsg(target, text, IrcOptions.MyNick))
+        sendLine(line);
+}
+
+void TVortex::Quote(const QString &line) {
+    sendLine(IrcLines::quote(line));
+}
+
+void TVortex::ChangeNick(const QString &nickname) {
+    sendLine(IrcLines::nick(nickname));
+}
+
+void TVortex::Quit(const QString &reason) {
+    sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
+}
+
+void TVortex::startRegistration() {
+    sendLine(IrcLines::user(IrcOptions.UserIdent, localIPv4Address(),
+                            IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
+    sendLine(IrcLines::nick(IrcOptions.MyNick));
+}
+
+void TVortex::readLines() {
+    // A handler that runs an event loop of its own (a modal error box) gets
+    // to its end before the next line is read: the outer loop reads it.
+    if (m_reading || !m_socket)
+        return;
+    m_reading = true;
+    shielded("Reading", [this] {
+        const quint64 connection = m_connection;
+        int handled = 0;
+        QByteArrayView line;
+        for (;;) {
+            if (m_reader->nextLine(line)) {
+                m_handler->handleLine(line);
+                // A handler that connects anew ends the reading of this
+                // connection, and may have left no socket at all.
+                if (connection != m_connection)
+                    return;
+                if (++handled < LinesPerTurn)
+                    continue;
+                if (!m_readPosted) {
+                    m_readPosted = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_readPosted = false;
+                            readLines();
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
+            }
+            if (m_socket->bytesAvailable() > 0) {
+                const QByteArray chunk = m_socket->read(ReadChunk);
+                if (!chunk.isEmpty()) {
+                    m_reader->append(chunk);
+                    continue;
+                }
+            }
+            if (m_closed) {
+                m_closed = false;
+                if (m_reader->takeRemainder(line))
+                    m_handler->handleLine(line);
+            }
+            return;
+        }
+    });
+    m_reading = false;
+}
+
+void TVortex::sendLine(const QByteArray &line) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        qCDebug(lcIrc) << "Not connected; dropped:" << line;
+        return;
+    }
+    m_socket->write(line + "\r\n");
+    m_socket->flush();
+}
+
+void TVortex::dropSocket() {
+    ++m_connection;
+    m_handler->restart();
+    m_reader->clear();
+    m_closed = false;
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+// The USER line's second field tells the server where we are; servers look
+// at the connection instead, so any sound address will do. The address this
+// connection leaves from when it is IPv4, else the first IPv4 address of an
+// interface other than loopback, else loopback itself.
+QString TVortex::localIPv4Address() const {
+    bool isIPv4 = false;
+    const quint32 own = m_socket->localAddress().toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QHostAddress(own).toString();
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address.toString();
+    }
+    return QHostAddress(QHostAddress::LocalHost).toString();
+}

@@ -1,0 +1,322 @@
+#include "gamecopy.h"
+#include "irctestclient.h"
+#include "ngircdserver.h"
+#include "vortex.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QByteArray Lobby = "#quorvanerun";
+const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
+
+auto from(const QByteArray &nick, const QByteArray &rest)
+{
+    return [=](const QByteArray &line) {
+        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
+    };
+}
+
+int count(const IrcTestClient &client, const std::function<bool(const QByteArray &)> &match)
+{
+    return int(std::count_if(client.lines().begin(), client.lines().end(), match));
+}
+
+} // namespace
+
+class TestGameChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hostAdvertisesAndAnswersUpdate2WhileOpen();
+    void joinerNeverAnswersUpdate2();
+    void hostStartsOnTheFirstReadyOfAnother();
+    void joinerStartsOnceOnAlreadyStarted();
+    void chatAndMessagesOfOtherChannels();
+    void announcementOfAnother_data();
+    void announcementOfAnother();
+    void closingSaysFarewells_data();
+    void closingSaysFarewells();
+    void refusedHostNickKeepsTheChannelInStep();
+
+private:
+    // Opens the game window the way the lobby does when a game is created
+    // (host) or joined.
+    GameCopy *openGame(const QString &nick, const QString &channel, const QString &target,
+                       bool host);
+    QString lastLogLine(const GameCopy &copy) const;
+
+    NgircdServer m_server;
+    std::unique_ptr<IrcTestClient> m_peer;
+    std::vector<std::unique_ptr<GameCopy>> m_copies;
+};
+
+void TestGameChannel::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+}
+
+void TestGameChannel::init()
+{
+    static int round = 0;
+    m_peer = std::make_unique<IrcTestClient>("peer" + QByteArray::number(++round));
+    QVERIFY(m_peer->registerAt(m_server.host(), m_server.port()));
+    QVERIFY(m_peer->join(Lobby));
+}
+
+void TestGameChannel::cleanup()
+{
+    m_copies.clear();
+    m_peer.reset();
+}
+
+GameCopy *TestGameChannel::openGame(const QString &nick, const QString &channel,
+                                    const QString &target, bool host)
+{
+    // No server for the lobby: only the game window talks in these tests.
+    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(), Base, nick));
+    GameCopy *copy = m_copies.back().get();
+    TForm2 &game = copy->windows->game;
+    game.Vortex1->IrcOptions.ServerHost = m_server.host();
+    game.show();
+    game.Vortex1->Connect();
+    copy->windows->lobby.hide();
+    game.GameChannel = channel;
+    game.TargetArticle = target;
+    game.IsHost = host;
+    game.Started = false;
+    game.GameOpen = host;
+    game.Vortex1->IrcOptions.MyNick = nick;
+    if (!host)
+        game.Button1->setEnabled(true);
+    return copy;
+}
+
+QString TestGameChannel::lastLogLine(const GameCopy &copy) const
+{
+    return copy.gameLog().split(QLatin1Char('\n')).last();
+}
+
+void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
+{
+    GameCopy *copy =
+        openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
+    QVERIFY(m_peer->waitForLine(from("Host", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+    QCOMPARE(copy->gameControl<QLabel>(QStringLiteral("Label2"))->text(), QStringLiteral("Iliad"));
+    QTRY_COMPARE(lastLogLine(*copy),
+                 QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
+
+    m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
+    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad"),
+                                m_peer->lines().size())
+            >= 0);
+
+    copy->windows->game.GameOpen = false;
+    const qsizetype before = m_peer->lines().size();
+    m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
+    QVERIFY(m_peer->sync());
+    QCOMPARE(m_peer->waitForLine(from("Host", "PRIVMSG"), before, 300), -1);
+}
+
+void TestGameChannel::joinerNeverAnswersUpdate2()
+{
+    GameCopy *copy =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    copy->windows->game.GameOpen = true;
+    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :" + Lobby)) >= 0);
+    m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
+    QVERIFY(m_peer->sync());
+    QCOMPARE(m_peer->waitForLine(from("Joiner", "PRIVMSG"), 0, 300), -1);
+}
+
+void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
+{
+    GameCopy *copy =
+        openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
+    TForm2 &game = copy->windows->game;
+    QVERIFY(!game.Button1->isEnabled());
+    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+
+    QVERIFY(m_peer->join("#Host"));
+    const QString peerNick = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
+    QTRY_VERIFY(copy->gameLog().contains(
+        QRegularExpression(QStringLiteral("> peer\\d+ joined the game, but hasn't pressed "
+                                          "\"I'm ready!\"\\.$"))));
+    QVERIFY(!game.Started);
+
+    m_peer->sendLine("PRIVMSG #Host :ready");
+    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG #Host :ready")) >= 0);
+    QVERIFY(game.Started);
+    QVERIFY(!game.Button1->isEnabled());
+    QVERIFY(
+        copy->gameLog().contains(QStringLiteral(" is ready to play.\n> You have marked yourself "
+                                                "as ready and you will now start at a random "
+                                                "Wikipedia article. Find the target article, "
+                                                "that is written at the top of this window, "
+                                                "and you've won!")));
+
+    // A later "ready" only adds its line; a newcomer hears "alreadystarted".
+    m_peer->sendLine("PRIVMSG #Host :ready");
+    IrcTestClient late("late");
+    QVERIFY(late.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(late.join("#Host"));
+    QVERIFY(late.waitForLine(from("Host", "PRIVMSG #Host :alreadystarted")) >= 0);
+    QVERIFY(m_peer->sync());
+    QCOMPARE(count(*m_peer, from("Host", "PRIVMSG #Host :ready")), 1);
+    QCOMPARE(copy->gameLog().count(QStringLiteral(" is ready to play.")), 2);
+}
+
+void TestGameChannel::joinerStartsOnceOnAlreadyStarted()
+{
+    QVERIFY(m_peer->join("#Host"));
+    GameCopy *copy =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    // Another player's "ready" starts no joiner.
+    m_peer->sendLine("PRIVMSG #Host :ready");
+    QTRY_VERIFY(copy->gameLog().endsWith(QStringLiteral(" is ready to play.")));
+    QVERIFY(!copy->windows->game.Started);
+
+    m_peer->sendLine("PRIVMSG #Host :alreadystarted");
+    m_peer->sendLine("PRIVMSG #Host :alreadystarted");
+    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :ready")) >= 0);
+    QVERIFY(m_peer->sync());
+    QTRY_VERIFY(copy->windows->game.Started);
+    QCOMPARE(count(*m_peer, from("Joiner", "PRIVMSG #Host :ready")), 1);
+    QVERIFY(!copy->windows->game.Button1->isEnabled());
+}
+
+void TestGameChannel::chatAndMessagesOfOtherChannels()
+{
+    QVERIFY(m_peer->join("#Host"));
+    GameCopy *copy =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    const QByteArray nick = m_peer->lines().first().split(' ').value(2);
+
+    m_peer->sendLine("PRIVMSG #Host :  Ready now");
+    QTRY_VERIFY(copy->gameLog().endsWith(" said:   Ready now"));
+    // Message words of the game channel mean nothing in the lobby channel.
+    m_peer->sendLine("PRIVMSG " + Lobby + " :alreadystarted");
+    m_peer->sendLine("PRIVMSG " + Lobby + " :navigate " + Base.toUtf8() + "Iliad");
+    m_peer->sendLine("PRIVMSG #Host :<b>exit</b>");
+    QTRY_VERIFY(copy->gameLog().endsWith(" said: <b>exit</b>"));
+    QVERIFY(!copy->windows->game.Started);
+    m_peer->sendLine("PRIVMSG #Host :exit");
+    QTRY_COMPARE(lastLogLine(*copy),
+                 QStringLiteral("> ") + nick + QStringLiteral(" left the game."));
+
+    auto *input = copy->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    QCOMPARE(input->toPlainText(), QStringLiteral("Type here and press ENTER to \nchat."));
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QCOMPARE(input->toPlainText(), QString());
+    QTest::keyClicks(input, QStringLiteral("see you"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :see you")) >= 0);
+    QCOMPARE(lastLogLine(*copy), QStringLiteral("> You said: see you"));
+    QCOMPARE(input->toPlainText(), QString());
+}
+
+void TestGameChannel::announcementOfAnother_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("won");
+
+    const QString b = Base;
+    QTest::newRow("another article") << "Iliad" << b + "Chair"
+                                     << "is at Chair" << false;
+    QTest::newRow("the target") << "Iliad" << b + "Iliad"
+                                << "navigated to Iliad and won! Game over." << true;
+    QTest::newRow("the target, other case of A to Z")
+        << "The_Simpsons_Movie" << b + "the_SIMPSONS_movie"
+        << "navigated to The_Simpsons_Movie and won! Game over." << true;
+    QTest::newRow("letters beyond A to Z are compared as they are")
+        << "Caf\u00e9" << b + "CAF\u00c9"
+        << "is at CAF\u00c9" << false;
+    QTest::newRow("fragment is no win") << "Iliad" << b + "Iliad#Plot"
+                                        << "is at Iliad#Plot" << false;
+    QTest::newRow("escapes compared as text") << "Caf\u00e9" << b + "Caf%C3%A9"
+                                              << "is at Caf%C3%A9" << false;
+    QTest::newRow("base later in the address") << "Iliad"
+                                               << "http://mirror.example/?u=" + b + "Iliad"
+                                               << "is at http://mirror.example/?u=Iliad" << false;
+    QTest::newRow("no address, empty target") << ""
+                                              << ""
+                                              << "navigated to  and won! Game over." << true;
+}
+
+void TestGameChannel::announcementOfAnother()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, address);
+    QFETCH(QString, line);
+    QFETCH(bool, won);
+
+    QVERIFY(m_peer->join("#Host"));
+    GameCopy *copy = openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), target, false);
+    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    const QString nick = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
+    m_peer->sendLine("PRIVMSG #Host :navigate " + address.toUtf8());
+    QTRY_COMPARE(lastLogLine(*copy), QStringLiteral("> ") + nick + QLatin1Char(' ') + line);
+    TForm2 &game = copy->windows->game;
+    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button3"))->isEnabled(), !won);
+    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button4"))->isEnabled(), !won);
+    // A joiner that has not started keeps its button and can still start.
+    QVERIFY(game.Button1->isEnabled());
+    QVERIFY(!game.Started);
+}
+
+void TestGameChannel::closingSaysFarewells_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::newRow("host") << true;
+    QTest::newRow("joiner") << false;
+}
+
+void TestGameChannel::closingSaysFarewells()
+{
+    QFETCH(bool, host);
+    QVERIFY(m_peer->join("#Host"));
+    GameCopy *copy = openGame(host ? QStringLiteral("Host") : QStringLiteral("Joiner"),
+                              QStringLiteral("#Host"), QStringLiteral("Iliad"), host);
+    const QByteArray nick = host ? "Host" : "Joiner";
+    QVERIFY(m_peer->waitForLine(from(nick, "JOIN :#Host")) >= 0);
+    QVERIFY(copy->windows->game.close());
+    QCOMPARE(copy->restarts, 1);
+    const qsizetype exit = m_peer->waitForLine(from(nick, "PRIVMSG #Host :exit"));
+    QVERIFY(exit >= 0);
+    const qsizetype gameexit = m_peer->waitForLine(
+        from(nick, "PRIVMSG " + Lobby + " :gameexit Iliad"), 0, host ? 10000 : 300);
+    QCOMPARE(gameexit > exit, host);
+}
+
+void TestGameChannel::refusedHostNickKeepsTheChannelInStep()
+{
+    IrcTestClient holder("Host");
+    QVERIFY(holder.registerAt(m_server.host(), m_server.port()));
+    GameCopy *copy =
+        openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
+    const qsizetype advert = m_peer->waitForLine(
+        [](const QByteArray &line) { return line.endsWith(" PRIVMSG " + Lobby + " :game Iliad"); });
+    QVERIFY(advert >= 0);
+    const QString nick = QString::fromUtf8(m_peer->lines().at(advert).mid(1).split('!').first());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Host\\d{1,4}$")).match(nick).hasMatch(),
+             qPrintable(nick));
+    QCOMPARE(copy->windows->game.GameChannel, QLatin1Char('#') + nick);
+    QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, nick);
+}
+
+QTEST_MAIN(TestGameChannel)
+#include "tst_gamechannel.moc"

@@ -1,0 +1,422 @@
+#include "gamecopy.h"
+#include "irctestclient.h"
+#include "modalwatcher.h"
+#include "ngircdserver.h"
+#include "tumvalidedit.h"
+#include "vortex.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray Lobby = "#quorvanerun";
+
+// A line the server relays from nick, such as ":Bob!~quor@host PRIVMSG ...".
+auto from(const QByteArray &nick, const QByteArray &rest)
+{
+    return [=](const QByteArray &line) {
+        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
+    };
+}
+
+QStringList listEntries(const GameCopy &copy)
+{
+    QStringList entries;
+    const auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    for (int row = 0; row < list->count(); ++row)
+        entries << list->item(row)->text();
+    return entries;
+}
+
+} // namespace
+
+class TestLobby : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectsJoinsAndAsksForGames();
+    void gameListFollowsTheLobbyChannel();
+    void presenceLines();
+    void chatGoesOutAsTyped();
+    void refusedNickGetsDigits();
+    void refreshEmptiesTheListAndCoolsDown();
+    void createGameHandsOverToTheGameWindow();
+    void createGameTarget_data();
+    void createGameTarget();
+    void nothingHappensWithoutNameOrTarget_data();
+    void nothingHappensWithoutNameOrTarget();
+    void savedIntegerNickIsUsedAsDigits();
+    void closingQuitsAndSavesTheNick();
+    void storeErrorStopsCreateGameAtTheSave();
+    void storeErrorKeepsTheLobbyOpen();
+    void networkTextIsNeverMarkup();
+
+private:
+    GameCopy *newCopy(const QString &savedNick = QString(), bool online = true);
+
+    NgircdServer m_server;
+    std::unique_ptr<IrcTestClient> m_watcher;
+    std::vector<std::unique_ptr<GameCopy>> m_copies;
+    QString m_baseUrl = QStringLiteral("http://127.0.0.1:9/wiki/");
+};
+
+void TestLobby::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+}
+
+void TestLobby::init()
+{
+    static int round = 0;
+    m_watcher = std::make_unique<IrcTestClient>("watcher" + QByteArray::number(++round));
+    QVERIFY(m_watcher->registerAt(m_server.host(), m_server.port()));
+    QVERIFY(m_watcher->join(Lobby));
+}
+
+void TestLobby::cleanup()
+{
+    m_copies.clear();
+    m_watcher.reset();
+}
+
+GameCopy *TestLobby::newCopy(const QString &savedNick, bool online)
+{
+    m_copies.push_back(std::make_unique<GameCopy>(online ? m_server.host() : QString(),
+                                                  m_server.port(), m_baseUrl, savedNick));
+    return m_copies.back().get();
+}
+
+void TestLobby::connectsJoinsAndAsksForGames()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QCOMPARE(copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))->text(),
+             QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    QTRY_VERIFY(
+        copy->lobbyLog().contains(QStringLiteral("> You are now connected to the server.")));
+    // ngircd's 251 reads "There are 2 users and 0 services on 1 servers":
+    // word 8 is the number of services.
+    QTRY_COMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("0"));
+}
+
+void TestLobby::gameListFollowsTheLobbyChannel()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    IrcTestClient host("Host"), other("Other");
+    QVERIFY(host.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(other.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(host.join(Lobby));
+    QVERIFY(other.join(Lobby));
+    QTRY_VERIFY(copy->lobbyLog().contains(QStringLiteral("> Other logged on.")));
+
+    struct Step
+    {
+        IrcTestClient *sender;
+        QByteArray text;
+        QStringList entries;
+    };
+    const QList<Step> steps{
+        {&host, "game Iliad", {"Host - Iliad"}},
+        {&host, "game ILIAD", {"Host - Iliad"}},
+        {&other, "game Iliad and more words", {"Host - Iliad", "Other - Iliad"}},
+        {&other, "game", {"Host - Iliad", "Other - Iliad", "Other - "}},
+        {&host, "gameexit iliad", {"Other - Iliad", "Other - "}},
+        {&host, "gameexit Chair", {"Other - Iliad", "Other - "}},
+        {&other, "gameexit Iliad trailing", {"Other - "}},
+    };
+    for (const Step &step : steps) {
+        step.sender->sendLine("PRIVMSG " + Lobby + " :" + step.text);
+        QVERIFY(step.sender->sync());
+        QTRY_COMPARE(listEntries(*copy), step.entries);
+    }
+
+    host.sendLine("PRIVMSG " + Lobby + " :update2");
+    host.sendLine("PRIVMSG " + Lobby + " :Game Rammstein");
+    host.sendLine("PRIVMSG " + Lobby + " :  hello there");
+    QVERIFY(host.sync());
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("<Host>   hello there")));
+    QVERIFY(copy->lobbyLog().contains(QStringLiteral("<Host> Game Rammstein\n")));
+    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("update2")));
+    QCOMPARE(listEntries(*copy), QStringList{"Other - "});
+}
+
+void TestLobby::presenceLines()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    IrcTestClient bob("Bob");
+    QVERIFY(bob.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(bob.join(Lobby));
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> Bob logged on.")));
+    bob.sendLine("PART " + Lobby + " :bye");
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> Bob logged off.")));
+    QVERIFY(bob.join(Lobby));
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> Bob logged on.")));
+    bob.sendLine("QUIT :gone");
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> Bob logged off.")));
+}
+
+void TestLobby::chatGoesOutAsTyped()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    auto *input = copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    QCOMPARE(input->toPlainText(),
+             QStringLiteral("Type your message here and press ENTER to send..."));
+
+    QTest::mouseClick(input->viewport(), Qt::LeftButton);
+    QCOMPARE(input->toPlainText(), QString());
+    QTest::keyClicks(input, QStringLiteral("hi  all"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(input->toPlainText(), QString());
+    QVERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi  all")));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :hi  all")) >= 0);
+
+    // Pasted line breaks never start a command of their own.
+    input->setPlainText(QStringLiteral("first\nJOIN #elsewhere"));
+    QTest::keyClick(input, Qt::Key_Enter);
+    const qsizetype first = m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :first"));
+    QVERIFY(first >= 0);
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :JOIN #elsewhere"), first)
+            > first);
+    IrcTestClient elsewhere("Elsewhere");
+    QVERIFY(elsewhere.registerAt(m_server.host(), m_server.port()));
+    elsewhere.sendLine("NAMES #elsewhere");
+    QVERIFY(elsewhere.sync());
+    for (const QByteArray &line : elsewhere.lines())
+        QVERIFY2(!line.contains("Alice"), line.constData());
+}
+
+void TestLobby::refusedNickGetsDigits()
+{
+    IrcTestClient holder("Bob");
+    QVERIFY(holder.registerAt(m_server.host(), m_server.port()));
+    GameCopy *copy = newCopy(QStringLiteral("Bob"));
+    auto *name = copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"));
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^Bob\\d{1,4}$")).match(name->text()).hasMatch());
+    const QByteArray nick = name->text().toUtf8();
+    QVERIFY(m_watcher->waitForLine(from(nick, "JOIN :" + Lobby)) >= 0);
+    QCOMPARE(copy->windows->lobby.Vortex1->IrcOptions.MyNick, name->text());
+}
+
+void TestLobby::refreshEmptiesTheListAndCoolsDown()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    m_watcher->sendLine("PRIVMSG " + Lobby + " :game Chair");
+    QTRY_COMPARE(listEntries(*copy).size(), 1);
+
+    auto *timer = copy->lobbyControl<QTimer>(QStringLiteral("Timer1"));
+    QCOMPARE(timer->interval(), 10000);
+    QVERIFY(!timer->isActive());
+    timer->setInterval(50);
+    auto *refresh = copy->lobbyControl<QPushButton>(QStringLiteral("Button1"));
+    const qsizetype before = m_watcher->lines().size();
+    refresh->click();
+    QCOMPARE(listEntries(*copy), QStringList());
+    QVERIFY(!refresh->isEnabled());
+    QVERIFY(timer->isActive());
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2"), before) >= 0);
+    QTRY_VERIFY(refresh->isEnabled());
+    // The timer keeps ticking for as long as the lobby lives.
+    QVERIFY(timer->isActive());
+}
+
+void TestLobby::createGameHandsOverToTheGameWindow()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))
+        ->setText(QStringLiteral("Carol"));
+    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
+        ->setEditText(QStringLiteral("The Simpsons Movie"));
+    const qsizetype before = m_watcher->lines().size();
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+
+    TForm2 &game = copy->windows->game;
+    QVERIFY(game.isVisible());
+    QVERIFY(!copy->windows->lobby.isVisible());
+    QCOMPARE(copy->savedNick(), QStringLiteral("Carol"));
+    QCOMPARE(game.TargetArticle, QStringLiteral("The_Simpsons_Movie"));
+    QVERIFY(game.IsHost);
+    QVERIFY(!game.Started);
+    QVERIFY(game.GameOpen);
+    QVERIFY(m_watcher->waitForLine(from("Alice", "QUIT"), before) >= 0);
+    QVERIFY(m_watcher->waitForLine(from("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"),
+                                   before)
+            >= 0);
+    QCOMPARE(game.GameChannel, QStringLiteral("#Carol"));
+    QTRY_VERIFY(copy->gameLog().contains(
+        QStringLiteral("> The game starts when another player presses \"I'm ready!\"")));
+}
+
+void TestLobby::createGameTarget_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("blanks become underscores") << "United States"
+                                               << "United_States";
+    QTest::newRow("only blanks") << "   "
+                                 << "___";
+    QTest::newRow("nothing trimmed, other characters kept") << " Caf\u00e9 4chan\t"
+                                                            << "_Caf\u00e9_4chan\t";
+}
+
+void TestLobby::createGameTarget()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    GameCopy *copy = newCopy(QStringLiteral("Dave"), false);
+    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(typed);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    QCOMPARE(copy->windows->game.TargetArticle, target);
+    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Dave"));
+    QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, QStringLiteral("Dave"));
+}
+
+void TestLobby::nothingHappensWithoutNameOrTarget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("create without a target") << "Dave"
+                                             << ""
+                                             << "Button4";
+    QTest::newRow("create without a name") << ""
+                                           << "Chair"
+                                           << "Button4";
+    QTest::newRow("join without a selected game") << "Dave"
+                                                  << ""
+                                                  << "Button2";
+    QTest::newRow("join without a name") << ""
+                                         << ""
+                                         << "Button2";
+}
+
+void TestLobby::nothingHappensWithoutNameOrTarget()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QFETCH(QString, button);
+    GameCopy *copy = newCopy(QStringLiteral("Saved"), false);
+    auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    list->addItem(QStringLiteral("Host - Chair"));
+    if (name.isEmpty())
+        list->setCurrentRow(0);
+    copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))->setText(name);
+    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(target);
+    copy->lobbyControl<QPushButton>(button)->click();
+    QVERIFY(copy->windows->lobby.isVisible());
+    QVERIFY(!copy->windows->game.isVisible());
+    QCOMPARE(copy->savedNick(), QStringLiteral("Saved"));
+}
+
+void TestLobby::savedIntegerNickIsUsedAsDigits()
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
+    store.WriteRegistryValue(RegistryRoot::CurrentUser, QStringLiteral("\\Software\\QuorVane"),
+                             QStringLiteral("Nick"), qint32(4711), ValueKind::Integer);
+    GameSettings settings = GameSettings::defaults();
+    settings.ServerHost.clear();
+    WindowSet windows(settings, store, [] {});
+    QCOMPARE(windows.lobby.findChild<TumValidEdit *>(QStringLiteral("umValidEdit1"))->text(),
+             QStringLiteral("4711"));
+
+    // No saved nick: a guest name, shown whole although longer than a player
+    // may type.
+    QTemporaryDir fresh;
+    SettingsStore empty(fresh.filePath(QStringLiteral("settings.json")));
+    WindowSet guest(settings, empty, [] {});
+    const QString nick =
+        guest.lobby.findChild<TumValidEdit *>(QStringLiteral("umValidEdit1"))->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Lobby\\d{1,4}$")).match(nick).hasMatch(),
+             qPrintable(nick));
+    QCOMPARE(guest.lobby.Vortex1->IrcOptions.MyNick, nick);
+}
+
+void TestLobby::closingQuitsAndSavesTheNick()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))->setText(QString());
+    QSignalSpy closed(&copy->windows->lobby, &TForm1::closed);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button3"))->click();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!copy->windows->lobby.isVisible());
+    QVERIFY(m_watcher->waitForLine(from("Alice", "QUIT")) >= 0);
+    QVERIFY(QFile::exists(copy->store.filePath()));
+    QCOMPARE(copy->savedNick(), QString());
+}
+
+void TestLobby::storeErrorStopsCreateGameAtTheSave()
+{
+    GameCopy *copy = newCopy(QString());
+    const QByteArray nick = copy->windows->lobby.Vortex1->IrcOptions.MyNick.toUtf8();
+    QVERIFY(m_watcher->waitForLine(from(nick, "JOIN")) >= 0);
+    // A file where the settings folder belongs: no write can succeed.
+    QFile blocker(copy->dir.filePath(QStringLiteral("quorvane")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    ModalWatcher boxes;
+    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
+        ->setEditText(QStringLiteral("Chair"));
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY(boxes.boxes.at(0).text.contains(blocker.fileName()));
+    QVERIFY(copy->windows->game.isVisible());
+    QVERIFY(!copy->windows->lobby.isVisible());
+    QCOMPARE(copy->windows->game.GameChannel, QString());
+    QVERIFY(!copy->windows->game.IsHost);
+    // The lobby's client was never told to quit.
+    QVERIFY(m_watcher->sync());
+    QCOMPARE(m_watcher->waitForLine(from(nick, "QUIT"), 0, 200), -1);
+}
+
+void TestLobby::storeErrorKeepsTheLobbyOpen()
+{
+    GameCopy *copy = newCopy(QString(), false);
+    QFile blocker(copy->dir.filePath(QStringLiteral("quorvane")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ModalWatcher boxes;
+    QSignalSpy closed(&copy->windows->lobby, &TForm1::closed);
+    QVERIFY(!copy->windows->lobby.close());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY(copy->windows->lobby.isVisible());
+    QCOMPARE(closed.size(), 0);
+}
+
+void TestLobby::networkTextIsNeverMarkup()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    IrcTestClient host("Host");
+    QVERIFY(host.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(host.join(Lobby));
+    host.sendLine("PRIVMSG " + Lobby + " :game <b>Bold</b>");
+    host.sendLine("PRIVMSG " + Lobby + " :<img src=x> <a href='y'>link</a>");
+    QVERIFY(host.sync());
+    QTRY_COMPARE(listEntries(*copy), QStringList{"Host - <b>Bold</b>"});
+    QTRY_VERIFY(
+        copy->lobbyLog().endsWith(QStringLiteral("<Host> <img src=x> <a href='y'>link</a>")));
+}
+
+QTEST_MAIN(TestLobby)
+#include "tst_lobby.moc"

@@ -1,0 +1,368 @@
+#include "irceventlog.h"
+#include "irclinehandler.h"
+#include "irclinereader.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+
+// One client without a socket: server bytes go in through the reader, and
+// every event and every line to send is written down.
+struct Client {
+    Client()
+        : handler(IrcEvents{&OnQuoteServer, &OnMOTD, &OnNickInUse, &OnServerError,
+                            &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit},
+                  nick, [this](const QByteArray &line) { sent.append(line); }) {}
+
+    void record() { recordIrcEvents(*this, events); }
+
+    void feed(const QByteArray &bytes) {
+        reader.append(bytes);
+        QByteArrayView line;
+        while (reader.nextLine(line))
+            handler.handleLine(line);
+    }
+
+    void feedLines(const Lines &lines) {
+        for (const QByteArray &line : lines)
+            feed(line + "\r\n");
+    }
+
+    std::function<void(const QString &)> OnQuoteServer;
+    std::function<void(const QString &, bool)> OnMOTD;
+    std::function<void(const QString &)> OnNickInUse;
+    std::function<void(const QString &)> OnServerError;
+    std::function<void(const QString &, const QString &, const QString &, const QString &,
+                       const QString &)>
+        OnChannelMessage;
+    std::function<void(const QString &, const QString &, const QString &)> AfterUserJoin;
+    std::function<void(const QString &, const QString &, const QString &, const QString &)>
+        AfterUserPart;
+    std::function<void(const QString &, const QString &)> AfterUserQuit;
+
+    QString nick;
+    QStringList events;
+    Lines sent;
+    IrcLineReader reader;
+    IrcLineHandler handler;
+};
+
+} // namespace
+
+class TestIrcLineHandler : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registration_data();
+    void registration();
+    void registered_data();
+    void registered();
+    void throwingHandlerDoesNotStopTheClient();
+    void newConnectionInsideAnEventDropsTheRestOfTheLine();
+    void linesAreReadWithoutHandlers();
+
+private:
+    void addColumns();
+    void check(bool registeredFirst);
+};
+
+void TestIrcLineHandler::addColumns() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<Lines>("sent");
+    QTest::addColumn<QString>("nickAfter");
+}
+
+void TestIrcLineHandler::check(bool registeredFirst) {
+    QFETCH(QString, nick);
+    QFETCH(Lines, lines);
+    QFETCH(QStringList, events);
+    QFETCH(Lines, sent);
+    QFETCH(QString, nickAfter);
+
+    Client client;
+    client.nick = nick;
+    if (registeredFirst) {
+        client.feed(":irc.test 376 " + nick.toUtf8() + " :End of MOTD\r\n");
+        QVERIFY(client.handler.isRegistered());
+    }
+    client.record();
+    client.feedLines(lines);
+    QCOMPARE(client.events, events);
+    QCOMPARE(client.sent, sent);
+    QCOMPARE(client.nick, nickAfter);
+}
+
+void TestIrcLineHandler::registration_data() {
+    addColumns();
+
+    QTest::newRow("PING with a colon answered with it")
+        << "Me" << Lines{"PING :irc.test"} << QStringList{"OnQuoteServer PING :irc.test"}
+        << Lines{"PONG :irc.test"} << "Me";
+    QTest::newRow("PING without a colon answered as it came")
+        << "Me" << Lines{"PING 12345"} << QStringList{"OnQuoteServer PING 12345"}
+        << Lines{"PONG 12345"} << "Me";
+    QTest::newRow("ping in small letters is not answered")
+        << "Me" << Lines{"ping :x"} << QStringList{"OnQuoteServer ping :x"} << Lines{} << "Me";
+    QTest::newRow("ERROR raises OnServerError with the whole line")
+        << "Me" << Lines{"ERROR :Closing link: (quor@127.0.0.1) [Access denied]"}
+        << QStringList{"OnQuoteServer ERROR :Closing link: (quor@127.0.0.1) [Access denied]",
+                       "OnServerError ERROR :Closing link: (quor@127.0.0.1) [Access denied]"}
+        << Lines{} << "Me";
+    QTest::newRow("welcome sets the nickname in effect")
+        << "Asked" << Lines{":irc.test 001 Given :Welcome to the net"}
+        << QStringList{"OnQuoteServer :irc.test 001 Given :Welcome to the net",
+                       "OnMOTD Welcome to the net|false"}
+        << Lines{} << "Given";
+    QTest::newRow("two refusals both carry the nickname the window wrote")
+        << "Lobby"
+        << Lines{":irc.test 433 * Lobby :Nickname is already in use",
+                 ":irc.test 433 * Lobby12 :Nickname is already in use"}
+        << QStringList{"OnQuoteServer :irc.test 433 * Lobby :Nickname is already in use",
+                       "OnNickInUse Lobby",
+                       "OnQuoteServer :irc.test 433 * Lobby12 :Nickname is already in use",
+                       "OnNickInUse Lobby"}
+        << Lines{} << "Lobby";
+    QTest::newRow("after a refusal the welcome's nickname makes the own JOIN silent")
+        << "Lobby"
+        << Lines{":irc.test 433 * Lobby :Nickname is already in use",
+                 ":irc.test 001 Lobby7 :Welcome", ":irc.test 376 Lobby7 :End of MOTD",
+                 ":Lobby7!~quor@h JOIN :#quorvanerun"}
+        << QStringList{"OnQuoteServer :irc.test 433 * Lobby :Nickname is already in use",
+                       "OnNickInUse Lobby",
+                       "OnQuoteServer :irc.test 001 Lobby7 :Welcome",
+                       "OnMOTD Welcome|false",
+                       "OnQuoteServer :irc.test 376 Lobby7 :End of MOTD",
+                       "OnMOTD End of MOTD|true",
+                       "OnQuoteServer :Lobby7!~quor@h JOIN :#quorvanerun"}
+        << Lines{} << "Lobby7";
+    QTest::newRow("no MOTD (422) ends registration too")
+        << "Me" << Lines{":irc.test 422 Me :MOTD File is missing", "PING :x"}
+        << QStringList{"OnQuoteServer :irc.test 422 Me :MOTD File is missing",
+                       "OnMOTD MOTD File is missing|true", "OnQuoteServer PING :x"}
+        << Lines{"PONG x"} << "Me";
+    QTest::newRow("2 to 5 and 251 to 255 raise OnMOTD")
+        << "Me"
+        << Lines{":s 002 Me :Your host", ":s 005 Me A=1 :are supported",
+                 ":s 251 Me :There are 5 users and 2 invisible on 1 servers",
+                 ":s 255 Me :I have 3 clients"}
+        << QStringList{"OnQuoteServer :s 002 Me :Your host",
+                       "OnMOTD Your host|false",
+                       "OnQuoteServer :s 005 Me A=1 :are supported",
+                       "OnMOTD are supported|false",
+                       "OnQuoteServer :s 251 Me :There are 5 users and 2 invisible on 1 servers",
+                       "OnMOTD There are 5 users and 2 invisible on 1 servers|false",
+                       "OnQuoteServer :s 255 Me :I have 3 clients",
+                       "OnMOTD I have 3 clients|false"}
+        << Lines{} << "Me";
+    QTest::newRow("other replies, words and commands raise nothing more")
+        << "Me"
+        << Lines{":s 375 Me :- s Message of the day",
+                 ":s 006 Me",
+                 ":s 250 Me :x",
+                 "NOTICE AUTH :*** Looking up your hostname",
+                 ":n!u@h PRIVMSG #c :hi",
+                 ":n!u@h JOIN :#c",
+                 ":s 433"}
+        << QStringList{"OnQuoteServer :s 375 Me :- s Message of the day",
+                       "OnQuoteServer :s 006 Me",
+                       "OnQuoteServer :s 250 Me :x",
+                       "OnQuoteServer NOTICE AUTH :*** Looking up your hostname",
+                       "OnQuoteServer :n!u@h PRIVMSG #c :hi",
+                       "OnQuoteServer :n!u@h JOIN :#c",
+                       "OnQuoteServer :s 433",
+                       "OnNickInUse Me"}
+        << Lines{} << "Me";
+    QTest::newRow("empty lines skipped")
+        << "Me" << Lines{"", "   "} << QStringList{} << Lines{} << "Me";
+}
+
+void TestIrcLineHandler::registration() {
+    check(false);
+}
+
+void TestIrcLineHandler::registered_data() {
+    addColumns();
+
+    QTest::newRow("PING with a colon answered without it")
+        << "Me" << Lines{"PING :irc.test"} << QStringList{"OnQuoteServer PING :irc.test"}
+        << Lines{"PONG irc.test"} << "Me";
+    QTest::newRow("PING in any letter case, with a prefix")
+        << "Me" << Lines{":irc.test ping tok"} << QStringList{"OnQuoteServer :irc.test ping tok"}
+        << Lines{"PONG tok"} << "Me";
+    QTest::newRow("channel message with its sender's parts")
+        << "Me" << Lines{":Ann!~quor@host.example PRIVMSG #quorvanerun :game Iliad"}
+        << QStringList{"OnQuoteServer :Ann!~quor@host.example PRIVMSG #quorvanerun :game Iliad",
+                       "OnChannelMessage #quorvanerun|game Iliad|Ann|~quor|host.example"}
+        << Lines{} << "Me";
+    QTest::newRow("channel name kept as sent, command letter case ignored")
+        << "Me" << Lines{":a!b@c privmsg #QuorvaneRun :hi"}
+        << QStringList{"OnQuoteServer :a!b@c privmsg #QuorvaneRun :hi",
+                       "OnChannelMessage #QuorvaneRun|hi|a|b|c"}
+        << Lines{} << "Me";
+    QTest::newRow("blanks at the end dropped, blanks after the colon kept")
+        << "Me" << Lines{":a!b@c PRIVMSG #c :  ready  "}
+        << QStringList{"OnQuoteServer :a!b@c PRIVMSG #c :  ready",
+                       "OnChannelMessage #c|  ready|a|b|c"}
+        << Lines{} << "Me";
+    QTest::newRow("one word without a colon is the text")
+        << "Me" << Lines{":a!b@c PRIVMSG #c exit"}
+        << QStringList{"OnQuoteServer :a!b@c PRIVMSG #c exit", "OnChannelMessage #c|exit|a|b|c"}
+        << Lines{} << "Me";
+    QTest::newRow("CTCP requests consumed with nothing raised or sent")
+        << "Me"
+        << Lines{":a!b@c PRIVMSG #c :\x01"
+                 "ACTION waves\x01",
+                 ":a!b@c PRIVMSG Me :\x01VERSION\x01", ":a!b@c PRIVMSG #c :\x01PING 123\x01"}
+        << QStringList{"OnQuoteServer :a!b@c PRIVMSG #c :\x01"
+                       "ACTION waves",
+                       "OnQuoteServer :a!b@c PRIVMSG Me :\x01VERSION",
+                       "OnQuoteServer :a!b@c PRIVMSG #c :\x01PING 123"}
+        << Lines{} << "Me";
+    QTest::newRow("& channel, private message and empty text raise nothing")
+        << "Me" << Lines{":a!b@c PRIVMSG &c :hi", ":a!b@c PRIVMSG Me :hi", ":a!b@c PRIVMSG #c :"}
+        << QStringList{"OnQuoteServer :a!b@c PRIVMSG &c :hi", "OnQuoteServer :a!b@c PRIVMSG Me :hi",
+                       "OnQuoteServer :a!b@c PRIVMSG #c :"}
+        << Lines{} << "Me";
+    QTest::newRow("text decoded from UTF-8, invalid bytes replaced")
+        << "Me" << Lines{":a!b@c PRIVMSG #c :caf\xc3\xa9 \xff!"}
+        << QStringList{QString::fromUtf8(":a!b@c PRIVMSG #c :caf\xc3\xa9 \xef\xbf\xbd!")
+                           .prepend("OnQuoteServer "),
+                       QString::fromUtf8("OnChannelMessage #c|caf\xc3\xa9 \xef\xbf\xbd!|a|b|c")}
+        << Lines{} << "Me";
+    QTest::newRow("sender without ident and host")
+        << "Me" << Lines{":irc.test PRIVMSG #c :notice", "PRIVMSG #c :no prefix"}
+        << QStringList{"OnQuoteServer :irc.test PRIVMSG #c :notice",
+                       "OnChannelMessage #c|notice|irc.test||",
+                       "OnQuoteServer PRIVMSG #c :no prefix"}
+        << Lines{} << "Me";
+    QTest::newRow("JOIN of another, channel with or without a colon")
+        << "Me" << Lines{":Bob!~quor@h.example JOIN :#g", ":Bob!~quor@h.example JOIN #g"}
+        << QStringList{"OnQuoteServer :Bob!~quor@h.example JOIN :#g",
+                       "AfterUserJoin Bob|~quor@h.example|#g",
+                       "OnQuoteServer :Bob!~quor@h.example JOIN #g",
+                       "AfterUserJoin Bob|~quor@h.example|#g"}
+        << Lines{} << "Me";
+    QTest::newRow("own JOIN and PART raise nothing, letter case ignored")
+        << "Me" << Lines{":me!~q@h JOIN :#c", ":ME!~q@h PART #c :bye"}
+        << QStringList{"OnQuoteServer :me!~q@h JOIN :#c", "OnQuoteServer :ME!~q@h PART #c :bye"}
+        << Lines{} << "Me";
+    QTest::newRow("PART with and without a reason")
+        << "Me" << Lines{":Bob!~q@h PART #c :bye now", ":Bob!~q@h PART #c", ":Bob!~q@h PART :#d"}
+        << QStringList{"OnQuoteServer :Bob!~q@h PART #c :bye now",
+                       "AfterUserPart Bob|~q@h|#c|bye now",
+                       "OnQuoteServer :Bob!~q@h PART #c",
+                       "AfterUserPart Bob|~q@h|#c|",
+                       "OnQuoteServer :Bob!~q@h PART :#d",
+                       "AfterUserPart Bob|~q@h|#d|"}
+        << Lines{} << "Me";
+    QTest::newRow("QUIT of anyone")
+        << "Me" << Lines{":Bob!~q@h QUIT :Quit: gone", ":Bob!~q@h QUIT"}
+        << QStringList{"OnQuoteServer :Bob!~q@h QUIT :Quit: gone", "AfterUserQuit Bob|Quit: gone",
+                       "OnQuoteServer :Bob!~q@h QUIT", "AfterUserQuit Bob|"}
+        << Lines{} << "Me";
+    QTest::newRow("own NICK changes the nickname in effect")
+        << "Me" << Lines{":me!~q@h NICK :Me2", ":Me2!~q@h JOIN #c"}
+        << QStringList{"OnQuoteServer :me!~q@h NICK :Me2", "OnQuoteServer :Me2!~q@h JOIN #c"}
+        << Lines{} << "Me2";
+    QTest::newRow("NICK of another leaves it alone")
+        << "Me" << Lines{":Bob!~q@h NICK :Me3"} << QStringList{"OnQuoteServer :Bob!~q@h NICK :Me3"}
+        << Lines{} << "Me";
+    QTest::newRow("ERROR raises OnServerError with the whole line")
+        << "Me" << Lines{"ERROR :Closing link: (quor@1.2.3.4) [Quit: ]"}
+        << QStringList{"OnQuoteServer ERROR :Closing link: (quor@1.2.3.4) [Quit: ]",
+                       "OnServerError ERROR :Closing link: (quor@1.2.3.4) [Quit: ]"}
+        << Lines{} << "Me";
+    QTest::newRow("433 carries the refused nickname")
+        << "Me" << Lines{":s 433 Me Taken :Nickname is already in use"}
+        << QStringList{"OnQuoteServer :s 433 Me Taken :Nickname is already in use",
+                       "OnNickInUse Taken"}
+        << Lines{} << "Me";
+    QTest::newRow("MOTD replies carry their text, 376 alone ends it")
+        << "Me" << Lines{":s 375 Me :- s Message of the day", ":s 372 Me :- hi", ":s 376 Me :End"}
+        << QStringList{"OnQuoteServer :s 375 Me :- s Message of the day",
+                       "OnMOTD - s Message of the day|false",
+                       "OnQuoteServer :s 372 Me :- hi",
+                       "OnMOTD - hi|false",
+                       "OnQuoteServer :s 376 Me :End",
+                       "OnMOTD End|true"}
+        << Lines{} << "Me";
+    QTest::newRow("user counts raise OnMOTD, other replies nothing more")
+        << "Me"
+        << Lines{":s 251 Me :There are 5 users and 2 invisible on 1 servers",
+                 ":s 266 Me :Current global users: 1",
+                 ":s 422 Me :MOTD File is missing",
+                 ":s 353 Me = #c :a b",
+                 ":s 0376 Me :x",
+                 ":s 002 Me :Your host"}
+        << QStringList{"OnQuoteServer :s 251 Me :There are 5 users and 2 invisible on 1 servers",
+                       "OnMOTD There are 5 users and 2 invisible on 1 servers|false",
+                       "OnQuoteServer :s 266 Me :Current global users: 1",
+                       "OnMOTD Current global users: 1|false",
+                       "OnQuoteServer :s 422 Me :MOTD File is missing",
+                       "OnQuoteServer :s 353 Me = #c :a b",
+                       "OnQuoteServer :s 0376 Me :x",
+                       "OnQuoteServer :s 002 Me :Your host"}
+        << Lines{} << "Me";
+    QTest::newRow("malformed lines raise nothing beyond OnQuoteServer")
+        << "Me"
+        << Lines{":",           ":only-prefix",   "JOIN :#c",          "QUIT :x",    ":a!b@c JOIN",
+                 ":a!b@c PART", ":a!b@c PRIVMSG", ":a!b@c PRIVMSG #c", ":a!b@c NICK"}
+        << QStringList{"OnQuoteServer :",
+                       "OnQuoteServer :only-prefix",
+                       "OnQuoteServer JOIN :#c",
+                       "OnQuoteServer QUIT :x",
+                       "OnQuoteServer :a!b@c JOIN",
+                       "OnQuoteServer :a!b@c PART",
+                       "OnQuoteServer :a!b@c PRIVMSG",
+                       "OnQuoteServer :a!b@c PRIVMSG #c",
+                       "OnQuoteServer :a!b@c NICK"}
+        << Lines{} << "Me";
+}
+
+void TestIrcLineHandler::registered() {
+    check(true);
+}
+
+void TestIrcLineHandler::throwingHandlerDoesNotStopTheClient() {
+    Client client;
+    client.nick = "Me";
+    client.record();
+    client.OnQuoteServer = [](const QString &) { throw std::runtime_error("handler fault"); };
+    client.feedLines({"PING :one", ":s 376 Me :End", "PING :two", ":a!b@c PRIVMSG #c :hi"});
+    QCOMPARE(client.sent, (Lines{"PONG :one", "PONG two"}));
+    QCOMPARE(client.events, (QStringList{"OnMOTD End|true", "OnChannelMessage #c|hi|a|b|c"}));
+}
+
+void TestIrcLineHandler::newConnectionInsideAnEventDropsTheRestOfTheLine() {
+    Client client;
+    client.nick = "Me";
+    client.record();
+    client.feed(":s 376 Me :End\r\n");
+    client.events.clear();
+    client.OnQuoteServer = [&](const QString &) {
+        client.handler.restart();
+        client.reader.clear();
+    };
+    client.feed("PING :x\r\n");
+    QVERIFY(client.sent.isEmpty());
+    QVERIFY(!client.handler.isRegistered());
+}
+
+void TestIrcLineHandler::linesAreReadWithoutHandlers() {
+    Client client;
+    client.nick = "Me";
+    client.feedLines({"PING :a", ":s 001 Given :Welcome", ":s 376 Given :End",
+                      ":a!b@c PRIVMSG #c :hi", ":given!u@h NICK :Later", "PING :b"});
+    QCOMPARE(client.sent, (Lines{"PONG :a", "PONG b"}));
+    QCOMPARE(client.nick, "Later");
+    QVERIFY(client.handler.isRegistered());
+}
+
+QTEST_GUILESS_MAIN(TestIrcLineHandler)
+#include "tst_irclinehandler.moc"

@@ -1,0 +1,170 @@
+#include "irclines.h"
+
+#include <QTest>
+
+using Lines = QList<QByteArray>;
+
+class TestIrcLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singleLines_data();
+    void singleLines();
+    void privmsg_data();
+    void privmsg();
+    void longTextIsSplit_data();
+    void longTextIsSplit();
+};
+
+namespace {
+
+// The longest relayed prefix the splitting must leave room for: the
+// nickname, an unverified ident of 10 and a host name of 63.
+qsizetype relayedLength(const QString &nick, const QByteArray &line) {
+    return QByteArray(":" + nick.toUtf8() + "!~" + QByteArray(10, 'i') + "@" + QByteArray(63, 'h') +
+                      " ")
+               .size() +
+           line.size() + 2;
+}
+
+QByteArray firstCharacter(const QByteArray &utf8) {
+    const auto lead = static_cast<unsigned char>(utf8.front());
+    return utf8.left(lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4);
+}
+
+QByteArray textOf(const QByteArray &privmsg) {
+    return privmsg.mid(privmsg.indexOf(" :") + 2);
+}
+
+} // namespace
+
+void TestIrcLines::singleLines_data() {
+    QTest::addColumn<QByteArray>("built");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("USER: ident, address, host, user name")
+        << IrcLines::user("quor", "192.0.2.7", "irc.example.org", "quorvanerun")
+        << QByteArray("USER quor 192.0.2.7 irc.example.org :quorvanerun");
+    QTest::newRow("Join spelled so")
+        << IrcLines::join("#quorvanerun", {}) << QByteArray("Join #quorvanerun");
+    QTest::newRow("Join with a key") << IrcLines::join("#g", "k") << QByteArray("Join #g :k");
+    QTest::newRow("NICK") << IrcLines::nick("Player_1") << QByteArray("NICK Player_1");
+    QTest::newRow("nickname encoded as UTF-8")
+        << IrcLines::nick(QString::fromUtf8("Zo\xc3\xab")) << QByteArray("NICK Zo\xc3\xab");
+    QTest::newRow("nickname from an edited file cannot add a command")
+        << IrcLines::nick("Player\r\nQUIT :bye") << QByteArray("NICK Player");
+    QTest::newRow("channel cut at a line feed")
+        << IrcLines::join("#g\nPART #quorvanerun", {}) << QByteArray("Join #g");
+    QTest::newRow("key cut at a NUL")
+        << IrcLines::join("#g", QString::fromLatin1("k\0x", 3)) << QByteArray("Join #g :k");
+    QTest::newRow("Quote sends the line unchanged")
+        << IrcLines::quote("LUSERS") << QByteArray("LUSERS");
+    QTest::newRow("Quote sends one line only")
+        << IrcLines::quote("LUSERS\r\nQUIT :x") << QByteArray("LUSERS");
+    QTest::newRow("QUIT without a reason") << IrcLines::quit({}) << QByteArray("QUIT :");
+    QTest::newRow("QUIT reason cut at a carriage return")
+        << IrcLines::quit("bye\rJOIN #x") << QByteArray("QUIT :bye");
+    QTest::newRow("PONG") << IrcLines::pong(":irc.test") << QByteArray("PONG :irc.test");
+    QTest::newRow("PONG cut at a lone line feed")
+        << IrcLines::pong("tok\nQUIT") << QByteArray("PONG tok");
+}
+
+void TestIrcLines::singleLines() {
+    QFETCH(QByteArray, built);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(built, expected);
+}
+
+void TestIrcLines::privmsg_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Lines>("lines");
+
+    QTest::newRow("one line") << "#quorvanerun"
+                              << "game Iliad" << Lines{"PRIVMSG #quorvanerun :game Iliad"};
+    QTest::newRow("empty text still sends its PRIVMSG")
+        << "#g" << QString() << Lines{"PRIVMSG #g :"};
+    QTest::newRow("blanks kept at both ends") << "#g"
+                                              << "  hi  " << Lines{"PRIVMSG #g :  hi  "};
+    QTest::newRow("one PRIVMSG per line; CR LF, CR and LF alike")
+        << "#g"
+        << "a\r\nQUIT :x\rJOIN #y\nd"
+        << Lines{"PRIVMSG #g :a", "PRIVMSG #g :QUIT :x", "PRIVMSG #g :JOIN #y", "PRIVMSG #g :d"};
+    QTest::newRow("empty lines left out") << "#g"
+                                          << "\na\n\n\r\nb\r\n"
+                                          << Lines{"PRIVMSG #g :a", "PRIVMSG #g :b"};
+    QTest::newRow("line breaks only send one empty PRIVMSG") << "#g"
+                                                             << "\r\n\n"
+                                                             << Lines{"PRIVMSG #g :"};
+    QTest::newRow("NUL dropped") << "#g" << QString::fromLatin1("a\0b", 3)
+                                 << Lines{"PRIVMSG #g :ab"};
+    QTest::newRow("target cut at a line break") << "#g\r\nQUIT"
+                                                << "hi" << Lines{"PRIVMSG #g :hi"};
+    QTest::newRow("text encoded as UTF-8")
+        << "#g" << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8f\x81")
+        << Lines{"PRIVMSG #g :caf\xc3\xa9 \xf0\x9f\x8f\x81"};
+}
+
+void TestIrcLines::privmsg() {
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QFETCH(Lines, lines);
+    QCOMPARE(IrcLines::privmsg(target, text, "Me"), lines);
+}
+
+void TestIrcLines::longTextIsSplit_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ASCII") << "Me" << QString(1500, 'a');
+    QTest::newRow("two-byte letters") << "Me" << QString(700, QChar(0xe9));
+    QTest::newRow("three-byte letters") << "Player_12" << QString(500, QChar(0x6587));
+    QTest::newRow("four-byte letters")
+        << "Me" << QString::fromUtf8("\xf0\x9f\x8f\x81").repeated(300);
+    QTest::newRow("mixed, with a long nickname")
+        << QString(30, 'n')
+        << QString::fromUtf8("ab\xc3\xa9\xe6\x96\x87\xf0\x9f\x8f\x81 ").repeated(120);
+    QTest::newRow("a little over one line") << "Me" << QString(450, 'a');
+    QTest::newRow("words") << "Me" << QString("word ").repeated(300);
+    QTest::newRow("runs of blanks") << "Me" << QString("long    gaps ").repeated(100);
+    QTest::newRow("a blank early on, then one long word")
+        << "Me" << QString("a ") + QString(1000, 'b');
+}
+
+void TestIrcLines::longTextIsSplit() {
+    QFETCH(QString, nick);
+    QFETCH(QString, text);
+
+    const Lines lines = IrcLines::privmsg("#quorvanerun", text, nick);
+    QVERIFY(lines.size() > 1);
+    QByteArray joined;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        QVERIFY(line.startsWith("PRIVMSG #quorvanerun :"));
+        QVERIFY2(relayedLength(nick, line) <= IrcLines::MaxLineLength, line.constData());
+        const QByteArray piece = textOf(line);
+        QVERIFY(!piece.isEmpty());
+        QVERIFY2(piece.isValidUtf8(), "a PRIVMSG ends inside a character");
+        joined += piece;
+        // Cut as late as it could be (one more character would not fit), or
+        // before the blanks between two words; never after a blank, which a
+        // server may strip from the end of a line.
+        if (i + 1 < lines.size()) {
+            const QByteArray next = textOf(lines.at(i + 1));
+            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcLines::MaxLineLength ||
+                    next.startsWith(' '));
+            QVERIFY(!piece.endsWith(' '));
+        }
+    }
+    QCOMPARE(QString::fromUtf8(joined), text);
+    // No PRIVMSG much shorter than the others: a cut between words is taken
+    // only from the latter half of the room.
+    qsizetype longest = 0;
+    for (const QByteArray &line : lines)
+        longest = qMax(longest, line.size());
+    for (const QByteArray &line : lines.first(lines.size() - 1))
+        QVERIFY(line.size() * 2 >= longest);
+}
+
+QTEST_GUILESS_MAIN(TestIrcLines)
+#include "tst_irclines.moc"

@@ -1,0 +1,243 @@
+#include "channelmessages.h"
+#include "inspircdserver.h"
+#include "irceventlog.h"
+#include "irctestclient.h"
+#include "ngircdserver.h"
+#include "vortex.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using namespace ChannelMessages;
+
+namespace {
+
+std::unique_ptr<IrcServerProcess> makeServer(const QString &kind) {
+    if (kind == "inspircd")
+        return std::make_unique<InspircdServer>();
+    return std::make_unique<NgircdServer>();
+}
+
+// One copy of the game's IRC client on a real server, its events written
+// down.
+struct Player {
+    Player(IrcServerProcess &server, const QString &nick) {
+        vortex.IrcOptions.ServerHost = server.host();
+        vortex.IrcOptions.ServerPort = QString::number(server.port());
+        vortex.IrcOptions.MyNick = nick;
+        recordIrcEvents(vortex, events);
+    }
+
+    bool waitFor(const QString &pattern) {
+        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(events.cbegin(), events.cend(), [&](const QString &event) {
+                    return re.match(event).hasMatch();
+                });
+            },
+            15000);
+    }
+
+    bool waitForRegistration() { return waitFor("OnMOTD .*\\|true"); }
+
+    // Joins and waits for the server's end of the channel's names.
+    bool join(const QString &channel) {
+        vortex.Join(channel);
+        return waitFor("OnQuoteServer :\\S+ 366 \\S+ " + QRegularExpression::escape(channel) +
+                       " .*");
+    }
+
+    QStringList eventsOf(const QString &kind) const {
+        QStringList kept;
+        for (const QString &event : events) {
+            if (event.startsWith(kind + ' '))
+                kept << event;
+        }
+        return kept;
+    }
+
+    TVortex vortex;
+    QStringList events;
+};
+
+// The sender's part of a relayed line: "nick!ident@host".
+const QString Host = QStringLiteral("~?quor@127\\.0\\.0\\.1");
+
+} // namespace
+
+class TestVortexServers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playersMeet_data();
+    void playersMeet();
+    void nickCollision_data();
+    void nickCollision();
+    void injectionsReachOthersAsPrivmsgsOnly_data();
+    void injectionsReachOthersAsPrivmsgsOnly();
+
+private:
+    void servers();
+};
+
+void TestVortexServers::servers() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ngircd") << "ngircd";
+    QTest::newRow("inspircd") << "inspircd";
+}
+
+void TestVortexServers::playersMeet_data() {
+    servers();
+}
+
+void TestVortexServers::playersMeet() {
+    QFETCH(QString, kind);
+    const auto server = makeServer(kind);
+    QVERIFY2(server->start(), qPrintable(server->output()));
+
+    Player alice(*server, "alice");
+    Player bob(*server, "bob");
+    alice.vortex.Connect();
+    bob.vortex.Connect();
+    QVERIFY(alice.waitForRegistration());
+    QVERIFY(bob.waitForRegistration());
+
+    QVERIFY(alice.join(LobbyChannel));
+    QVERIFY(alice.join("#alice"));
+    QVERIFY(bob.join(LobbyChannel));
+    QVERIFY(bob.join("#alice"));
+    QVERIFY(alice.waitFor("AfterUserJoin bob\\|" + Host + "\\|#quorvanerun"));
+    QVERIFY(alice.waitFor("AfterUserJoin bob\\|" + Host + "\\|#alice"));
+
+    bob.vortex.Say(LobbyChannel, "game Iliad");
+    QVERIFY(alice.waitFor(
+        "OnChannelMessage #quorvanerun\\|game Iliad\\|bob\\|~?quor\\|127\\.0\\.0\\.1"));
+    const QString chat = QString::fromUtf8("caf\xc3\xa9 \xe6\x96\x87  ready ");
+    alice.vortex.Say("#alice", chat);
+    QVERIFY(bob.waitFor("OnChannelMessage #alice\\|" + QRegularExpression::escape(chat.trimmed()) +
+                        "\\|alice\\|.*"));
+
+    bob.vortex.Quote("PART #alice :see you");
+    QVERIFY(alice.waitFor("AfterUserPart bob\\|" + Host + "\\|#alice\\|see you"));
+    bob.vortex.Quit();
+    QVERIFY(alice.waitFor("AfterUserQuit bob\\|.*"));
+
+    // No one hears themselves, and their own joins raise nothing.
+    QCOMPARE(alice.eventsOf("OnChannelMessage").size(), 1);
+    QCOMPARE(bob.eventsOf("OnChannelMessage").size(), 1);
+    QVERIFY(bob.eventsOf("AfterUserJoin").isEmpty());
+    QCOMPARE(alice.eventsOf("AfterUserJoin").size(), 2);
+    QVERIFY(alice.eventsOf("OnServerError").isEmpty());
+}
+
+void TestVortexServers::nickCollision_data() {
+    servers();
+}
+
+void TestVortexServers::nickCollision() {
+    QFETCH(QString, kind);
+    const auto server = makeServer(kind);
+    QVERIFY2(server->start(), qPrintable(server->output()));
+
+    Player holder(*server, "Player");
+    holder.vortex.Connect();
+    QVERIFY(holder.waitForRegistration());
+    QVERIFY(holder.join("#g"));
+
+    // The windows' way: a new try made from the nickname they wrote.
+    Player late(*server, "Player");
+    int tries = 0;
+    late.vortex.OnNickInUse = [&](const QString &nickname) {
+        late.events << "OnNickInUse " + nickname;
+        late.vortex.ChangeNick(nickname + QString::number(++tries));
+    };
+    late.vortex.Connect();
+    QVERIFY(late.waitForRegistration());
+    QCOMPARE(late.eventsOf("OnNickInUse"), QStringList{"OnNickInUse Player"});
+    QCOMPARE(late.vortex.IrcOptions.MyNick, "Player1");
+
+    QVERIFY(late.join("#g"));
+    QVERIFY(holder.waitFor("AfterUserJoin Player1\\|" + Host + "\\|#g"));
+
+    // Refused once registered: the event carries the refused nickname.
+    late.vortex.OnNickInUse = [&](const QString &nickname) {
+        late.events << "OnNickInUse " + nickname;
+    };
+    late.vortex.ChangeNick("player");
+    QVERIFY(late.waitFor("OnNickInUse player"));
+    QCOMPARE(late.vortex.IrcOptions.MyNick, "Player1");
+
+    late.vortex.ChangeNick("Racer");
+    QVERIFY(late.waitFor("OnQuoteServer :Player1!\\S+ NICK :?Racer"));
+    QCOMPARE(late.vortex.IrcOptions.MyNick, "Racer");
+    QVERIFY(late.join("#h"));
+    holder.vortex.Join("#h");
+    QVERIFY(late.waitFor("AfterUserJoin Player\\|" + Host + "\\|#h"));
+    QCOMPARE(late.eventsOf("AfterUserJoin").size(), 1);
+}
+
+void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly_data() {
+    servers();
+}
+
+void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly() {
+    QFETCH(QString, kind);
+    const auto server = makeServer(kind);
+    QVERIFY2(server->start(), qPrintable(server->output()));
+
+    IrcTestClient watcher("watcher");
+    Player sender(*server, "sender");
+    sender.vortex.Connect();
+    QVERIFY(watcher.registerAt(server->host(), server->port()));
+    QVERIFY(watcher.join("#quorvanerun"));
+    QVERIFY(sender.waitForRegistration());
+    QVERIFY(sender.join(LobbyChannel));
+    const qsizetype joined = watcher.waitForLine([](const QByteArray &line) {
+        return line.startsWith(":sender!") && line.contains(" JOIN ");
+    });
+    QVERIFY(joined >= 0);
+    const qsizetype from = joined + 1;
+
+    const QString longText =
+        QString::fromUtf8("race \xc3\xa9\xe6\x96\x87\xf0\x9f\x8f\x81  ").repeated(90) + "finish";
+    sender.vortex.Say(LobbyChannel, "first\r\nQUIT :gone\nJOIN #evil\rlast");
+    sender.vortex.Join("#quorvanerun\r\nPART #quorvanerun :smuggled");
+    sender.vortex.Quote("LUSERS\r\nPART #quorvanerun :smuggled");
+    sender.vortex.Say(LobbyChannel, longText);
+    sender.vortex.Say(LobbyChannel, "end");
+    QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); },
+                                from) >= 0);
+
+    QStringList texts;
+    for (qsizetype i = from; i < watcher.lines().size(); ++i) {
+        const QByteArray &line = watcher.lines().at(i);
+        if (!line.startsWith(":sender!"))
+            continue;
+        QVERIFY2(line.size() + 2 <= 512, line.constData());
+        const QByteArray head = " PRIVMSG #quorvanerun :";
+        const qsizetype at = line.indexOf(head);
+        QVERIFY2(at > 0 && line.indexOf(' ') == at, line.constData());
+        texts << QString::fromUtf8(line.mid(at + head.size()));
+    }
+    QVERIFY(texts.size() > 6);
+    QCOMPARE(texts.first(4), (QStringList{"first", "QUIT :gone", "JOIN #evil", "last"}));
+    QCOMPARE(texts.last(), "end");
+    QCOMPARE(texts.mid(4, texts.size() - 5).join(QString()), longText);
+
+    // A quit reason cannot carry a line of its own either.
+    sender.vortex.Quit("bye\r\nPRIVMSG #quorvanerun :smuggled");
+    QVERIFY(watcher.waitForLine(
+                [](const QByteArray &line) {
+                    return line.startsWith(":sender!") && line.contains(" QUIT ");
+                },
+                from) >= 0);
+    QVERIFY(watcher.sync());
+    for (const QByteArray &line : watcher.lines())
+        QVERIFY2(!line.contains("smuggled"), line.constData());
+}
+
+QTEST_GUILESS_MAIN(TestVortexServers)
+#include "tst_vortexservers.moc"

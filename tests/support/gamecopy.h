@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gamesettings.h"
+#include "settingsstore.h"
+#include "windowset.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One copy of the game inside a test: its own settings folder, its own four
+// windows and IRC clients, pointed at the test's servers. Restarting is
+// counted instead of starting a process.
+class GameCopy
+{
+public:
+    // A saved nick, when given, is what the lobby finds at start.
+    GameCopy(const QString &ircHost, quint16 ircPort, const QString &articleBaseUrl,
+             const QString &savedNick = QString());
+
+    template <typename T>
+    T *lobbyControl(const QString &name) const
+    {
+        return windows->lobby.findChild<T *>(name);
+    }
+    template <typename T>
+    T *gameControl(const QString &name) const
+    {
+        return windows->game.findChild<T *>(name);
+    }
+
+    QString lobbyLog() const;
+    QString gameLog() const;
+    QString savedNick() const;
+
+    QTemporaryDir dir;
+    SettingsStore store;
+    GameSettings settings;
+    int restarts = 0;
+    std::unique_ptr<WindowSet> windows;
+};

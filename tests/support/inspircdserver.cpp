@@ -1,0 +1,39 @@
+#include "inspircdserver.h"
+
+#include <QFile>
+
+namespace {
+
+bool writeFile(const QString &path, const QString &text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace
+
+QString InspircdServer::program() const {
+    return QStringLiteral("inspircd");
+}
+
+QStringList InspircdServer::prepare(const QString &dir, quint16 port) {
+    const QString motd = dir + QStringLiteral("/motd.txt");
+    const QString path = dir + QStringLiteral("/inspircd.conf");
+    const bool written =
+        writeFile(motd, QStringLiteral("Welcome to the test server\n")) &&
+        writeFile(
+            path,
+            QStringLiteral(
+                "<server name=\"irc.test\" description=\"Quorvane test server\" network=\"Test\">\n"
+                "<admin name=\"test\" nick=\"test\" email=\"test@localhost\">\n"
+                "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" localmax=\"1000\" "
+                "globalmax=\"1000\" maxconnwarn=\"off\" fakelag=\"off\" recvq=\"65536\" "
+                "softsendq=\"1048576\" hardsendq=\"1048576\">\n"
+                "<files motd=\"%2\">\n")
+                .arg(port)
+                .arg(motd));
+    if (!written)
+        return {};
+    return {QStringLiteral("--nofork"), QStringLiteral("--runasroot"), QStringLiteral("--nopid"),
+            QStringLiteral("--config=") + path};
+}

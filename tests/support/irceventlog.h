@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Writes every event of an IRC client into a list, one entry per event: its
+// name, a blank and its arguments joined by "|", such as
+// "AfterUserJoin Bob|~quor@host|#quorvanerun". Works on anything with the
+// client's event members (TVortex, or a line handler's test double).
+template <typename Client> void recordIrcEvents(Client &client, QStringList &events) {
+    client.OnQuoteServer = [&events](const QString &command) {
+        events << QStringLiteral("OnQuoteServer ") + command;
+    };
+    client.OnMOTD = [&events](const QString &line, bool endOfMotd) {
+        events << QStringLiteral("OnMOTD ") + line +
+                      (endOfMotd ? QStringLiteral("|true") : QStringLiteral("|false"));
+    };
+    client.OnNickInUse = [&events](const QString &nickname) {
+        events << QStringLiteral("OnNickInUse ") + nickname;
+    };
+    client.OnServerError = [&events](const QString &error) {
+        events << QStringLiteral("OnServerError ") + error;
+    };
+    client.OnChannelMessage = [&events](const QString &channel, const QString &content,
+                                        const QString &nickname, const QString &ident,
+                                        const QString &mask) {
+        events << QStringLiteral("OnChannelMessage ") +
+                      QStringList{channel, content, nickname, ident, mask}.join(u'|');
+    };
+    client.AfterUserJoin = [&events](const QString &nickname, const QString &hostname,
+                                     const QString &channel) {
+        events << QStringLiteral("AfterUserJoin ") +
+                      QStringList{nickname, hostname, channel}.join(u'|');
+    };
+    client.AfterUserPart = [&events](const QString &nickname, const QString &hostname,
+                                     const QString &channel, const QString &reason) {
+        events << QStringLiteral("AfterUserPart ") +
+                      QStringList{nickname, hostname, channel, reason}.join(u'|');
+    };
+    client.AfterUserQuit = [&events](const QString &nickname, const QString &reason) {
+        events << QStringLiteral("AfterUserQuit ") + nickname + u'|' + reason;
+    };
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real IRC server for one test: started on a free loopback port with a
+// configuration written into a directory of its own, killed when the object
+// goes. start() returns once the server accepts connections.
+class IrcServerProcess {
+public:
+    virtual ~IrcServerProcess();
+
+    bool start();
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    // The server's output so far, for a failure message.
+    QString output();
+
+protected:
+    virtual QString program() const = 0;
+    // Writes the configuration into dir and gives the command line.
+    virtual QStringList prepare(const QString &dir, quint16 port) = 0;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

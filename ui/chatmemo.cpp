@@ -1,0 +1,23 @@
+#include "chatmemo.h"
+
+#include <QKeyEvent>
+
+ChatMemo::ChatMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+{}
+
+void ChatMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ChatMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
