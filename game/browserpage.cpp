@@ -64,12 +64,14 @@ const char StyleSource[] = R"JS(
 )JS";
 
 // A JavaScript literal for the value, escapes and all.
-QString scriptLiteral(const QJsonValue &value) {
+QString scriptLiteral(const QJsonValue &value)
+{
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-QWebEngineScript documentScript(const QString &name, const QString &source) {
+QWebEngineScript documentScript(const QString &name, const QString &source)
+{
     QWebEngineScript script;
     script.setName(name);
     script.setSourceCode(source);
@@ -82,26 +84,29 @@ QWebEngineScript documentScript(const QString &name, const QString &source) {
 // A page's scripts can give their own console messages any source name (a
 // "sourceURL" comment does it), so a report must also carry a secret that
 // only our own script knows: a fresh one for every page.
-QString makeReportPrefix() {
+QString makeReportPrefix()
+{
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    return ReporterName + u':' +
-           QString::fromLatin1(
-               QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex()) +
-           u' ';
+    return ReporterName + u':'
+           + QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex())
+           + u' ';
 }
 
 } // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
-    , m_reportPrefix(makeReportPrefix()) {
+    , m_reportPrefix(makeReportPrefix())
+{
     scripts().insert(documentScript(
         ReporterName, QString::fromLatin1(ReporterSource)
                           .replace(QStringLiteral("@PREFIX@"), scriptLiteral(m_reportPrefix))));
 }
 
-void BrowserPage::setDocumentStyleSheets(const QStringList &sheets) {
+void BrowserPage::setDocumentStyleSheets(const QStringList &sheets)
+{
     for (const QWebEngineScript &old : scripts().find(StyleName))
         scripts().remove(old);
     if (sheets.isEmpty())
@@ -114,9 +119,10 @@ void BrowserPage::setDocumentStyleSheets(const QStringList &sheets) {
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                            const QString &message, int lineNumber,
-                                           const QString &sourceID) {
-    if (sourceID != QStringLiteral("userscript:") + ReporterName ||
-        !message.startsWith(m_reportPrefix)) {
+                                           const QString &sourceID)
+{
+    if (sourceID != QStringLiteral("userscript:") + ReporterName
+        || !message.startsWith(m_reportPrefix)) {
         QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
         return;
     }

@@ -7,7 +7,8 @@
 // of its scripts are trusted as reports of a completed navigation, in which
 // form a reached address is given, and which style sheets every new document
 // gets.
-class BrowserPage : public QWebEnginePage {
+class BrowserPage : public QWebEnginePage
+{
     Q_OBJECT
 
 public:

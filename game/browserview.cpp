@@ -5,9 +5,11 @@
 #include <QWebEngineProfile>
 
 BrowserView::BrowserView(QWidget *parent)
-    : QWebEngineView(parent) {}
+    : QWebEngineView(parent)
+{}
 
-void BrowserView::warmUp() {
+void BrowserView::warmUp()
+{
     if (m_page)
         return;
     m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
@@ -15,23 +17,34 @@ void BrowserView::warmUp() {
     setPage(m_page);
 }
 
-bool BrowserView::isWarm() const {
+bool BrowserView::isWarm() const
+{
     return m_page != nullptr;
 }
 
-BrowserPage *BrowserView::browserPage() {
+BrowserPage *BrowserView::browserPage()
+{
     warmUp();
     return m_page;
 }
 
-void BrowserView::navigate(const QString &address) {
+void BrowserView::showEvent(QShowEvent *event)
+{
+    warmUp();
+    QWebEngineView::showEvent(event);
+}
+
+void BrowserView::navigate(const QString &address)
+{
     browserPage()->load(QUrl(address));
 }
 
-void BrowserView::goBack() {
+void BrowserView::goBack()
+{
     browserPage()->triggerAction(QWebEnginePage::Back);
 }
 
-void BrowserView::goForward() {
+void BrowserView::goForward()
+{
     browserPage()->triggerAction(QWebEnginePage::Forward);
 }

@@ -16,41 +16,49 @@ const QByteArray UnselectableRule = "* { user-select: none !important; }\n";
 
 BrowserViewHost::BrowserViewHost(BrowserView *view)
     : QObject(view)
-    , m_view(view) {
+    , m_view(view)
+{
     apply();
 }
 
-void BrowserViewHost::setOwnContextMenu(bool own) {
+void BrowserViewHost::setOwnContextMenu(bool own)
+{
     m_ownContextMenu = own;
     apply();
 }
 
-void BrowserViewHost::setBorderShown(bool shown) {
+void BrowserViewHost::setBorderShown(bool shown)
+{
     m_borderShown = shown;
     apply();
 }
 
-void BrowserViewHost::setScrollBarsShown(bool shown) {
+void BrowserViewHost::setScrollBarsShown(bool shown)
+{
     m_scrollBarsShown = shown;
     apply();
 }
 
-void BrowserViewHost::setTextSelectable(bool selectable) {
+void BrowserViewHost::setTextSelectable(bool selectable)
+{
     m_textSelectable = selectable;
     apply();
 }
 
-void BrowserViewHost::setHostStyleSheet(const QByteArray &sheet) {
+void BrowserViewHost::setHostStyleSheet(const QByteArray &sheet)
+{
     m_hostStyleSheet = sheet;
     apply();
 }
 
-void BrowserViewHost::setSkinStyleSheet(const QByteArray &sheet) {
+void BrowserViewHost::setSkinStyleSheet(const QByteArray &sheet)
+{
     m_skinStyleSheet = sheet;
     apply();
 }
 
-void BrowserViewHost::apply() {
+void BrowserViewHost::apply()
+{
     m_view->setContextMenuPolicy(m_ownContextMenu ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     BrowserPage *page = m_view->browserPage();
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBarsShown);

@@ -8,7 +8,8 @@ class BrowserView;
 // The host of the game's web view: the settings the view's pages are shown
 // with. Made for a view, it holds for every page the view sets up from then
 // on, and for every frame in them; pages already shown stay as they are.
-class BrowserViewHost : public QObject {
+class BrowserViewHost : public QObject
+{
     Q_OBJECT
 
 public:

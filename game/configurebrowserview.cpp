@@ -3,7 +3,8 @@
 #include "browserstylesheets.h"
 #include "browserviewhost.h"
 
-BrowserViewHost *ConfigureBrowserView(BrowserView *brws) {
+BrowserViewHost *ConfigureBrowserView(BrowserView *brws)
+{
     auto *host = new BrowserViewHost(brws);
     host->setOwnContextMenu(true);
     host->setBorderShown(false);

@@ -9,9 +9,10 @@
 
 namespace {
 
-bool isCtrlF(const QKeyEvent *key) {
-    return key->key() == Qt::Key_F &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+bool isCtrlF(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_F
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 } // namespace
@@ -19,13 +20,16 @@ bool isCtrlF(const QKeyEvent *key) {
 FindGuard::FindGuard(QWidget *window, std::function<void()> answer)
     : QObject(window)
     , m_window(window)
-    , m_answer(std::move(answer)) {}
+    , m_answer(std::move(answer))
+{}
 
-FindGuard::~FindGuard() {
+FindGuard::~FindGuard()
+{
     release();
 }
 
-void FindGuard::hold() {
+void FindGuard::hold()
+{
     if (isHeld())
         return;
     m_hotKey = X11HotKey::grabCtrlF([this] { answerLater(); });
@@ -35,7 +39,8 @@ void FindGuard::hold() {
     }
 }
 
-void FindGuard::release() {
+void FindGuard::release()
+{
     m_hotKey.reset();
     if (m_inWindow) {
         qApp->removeEventFilter(this);
@@ -43,20 +48,23 @@ void FindGuard::release() {
     }
 }
 
-bool FindGuard::isHeld() const {
+bool FindGuard::isHeld() const
+{
     return m_hotKey || m_inWindow;
 }
 
-bool FindGuard::isSystemWide() const {
+bool FindGuard::isSystemWide() const
+{
     return m_hotKey != nullptr;
 }
 
-bool FindGuard::eventFilter(QObject *watched, QEvent *event) {
+bool FindGuard::eventFilter(QObject *watched, QEvent *event)
+{
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !m_window || widget->window() != m_window ||
-        !isCtrlF(static_cast<QKeyEvent *>(event)))
+    if (!widget || !m_window || widget->window() != m_window
+        || !isCtrlF(static_cast<QKeyEvent *>(event)))
         return false;
     // Taking the shortcut override keeps the window's shortcuts from seeing
     // the key; the key press that follows is answered and goes no further.
@@ -66,7 +74,8 @@ bool FindGuard::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-void FindGuard::answerLater() {
+void FindGuard::answerLater()
+{
     // The answer may open a modal box; it must not run nested inside the
     // delivery of a key event.
     QTimer::singleShot(0, this, [this] { m_answer(); });

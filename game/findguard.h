@@ -15,7 +15,8 @@ class X11HotKey;
 // the offscreen platform), or another program already holds the key, Ctrl+F
 // is taken wherever the focus is inside the window, ahead of the window's own
 // shortcuts and of the web view.
-class FindGuard : public QObject {
+class FindGuard : public QObject
+{
     Q_OBJECT
 
 public:

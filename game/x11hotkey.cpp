@@ -21,7 +21,8 @@ constexpr quint16 ModifierBits = 0xff;
 
 } // namespace
 
-std::unique_ptr<X11HotKey> X11HotKey::grabCtrlF(std::function<void()> pressed) {
+std::unique_ptr<X11HotKey> X11HotKey::grabCtrlF(std::function<void()> pressed)
+{
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return nullptr;
@@ -34,14 +35,17 @@ std::unique_ptr<X11HotKey> X11HotKey::grabCtrlF(std::function<void()> pressed) {
 
 X11HotKey::X11HotKey(xcb_connection_t *connection, std::function<void()> pressed)
     : m_connection(connection)
-    , m_pressed(std::move(pressed)) {}
+    , m_pressed(std::move(pressed))
+{}
 
-X11HotKey::~X11HotKey() {
+X11HotKey::~X11HotKey()
+{
     QCoreApplication::instance()->removeNativeEventFilter(this);
     ungrab();
 }
 
-bool X11HotKey::grab() {
+bool X11HotKey::grab()
+{
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     const auto keyboardCookie = xcb_get_keyboard_mapping(
         m_connection, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1);
@@ -59,8 +63,8 @@ bool X11HotKey::grab() {
             const xcb_keycode_t keycode = setup->min_keycode + i;
             for (int level = 0; level < perKey; ++level) {
                 const xcb_keysym_t keysym = keysyms[i * perKey + level];
-                if (level < 2 && (keysym == KeysymLowerF || keysym == KeysymUpperF) &&
-                    !m_keycodes.contains(keycode))
+                if (level < 2 && (keysym == KeysymLowerF || keysym == KeysymUpperF)
+                    && !m_keycodes.contains(keycode))
                     m_keycodes.append(keycode);
                 if (keysym == KeysymNumLock)
                     numLockKeys.append(keycode);
@@ -107,7 +111,8 @@ bool X11HotKey::grab() {
     return grabbed;
 }
 
-void X11HotKey::ungrab() {
+void X11HotKey::ungrab()
+{
     for (const quint32 root : std::as_const(m_roots))
         for (const quint8 keycode : std::as_const(m_keycodes))
             for (const quint16 modifierSet : std::as_const(m_modifierSets))
@@ -116,7 +121,8 @@ void X11HotKey::ungrab() {
     xcb_flush(m_connection);
 }
 
-bool X11HotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+bool X11HotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
@@ -124,8 +130,8 @@ bool X11HotKey::nativeEventFilter(const QByteArray &eventType, void *message, qi
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    if (!m_roots.contains(key->event) || !m_keycodes.contains(key->detail) ||
-        (key->state & ModifierBits & ~m_ignoredModifiers) != XCB_MOD_MASK_CONTROL)
+    if (!m_roots.contains(key->event) || !m_keycodes.contains(key->detail)
+        || (key->state & ModifierBits & ~m_ignoredModifiers) != XCB_MOD_MASK_CONTROL)
         return false;
     if (type == XCB_KEY_PRESS)
         m_pressed();
@@ -134,13 +140,15 @@ bool X11HotKey::nativeEventFilter(const QByteArray &eventType, void *message, qi
 
 #else
 
-std::unique_ptr<X11HotKey> X11HotKey::grabCtrlF(std::function<void()>) {
+std::unique_ptr<X11HotKey> X11HotKey::grabCtrlF(std::function<void()>)
+{
     return nullptr;
 }
 
 X11HotKey::~X11HotKey() = default;
 
-bool X11HotKey::nativeEventFilter(const QByteArray &, void *, qintptr *) {
+bool X11HotKey::nativeEventFilter(const QByteArray &, void *, qintptr *)
+{
     return false;
 }
 

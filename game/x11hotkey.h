@@ -11,7 +11,8 @@ struct xcb_connection_t;
 // Ctrl+F as a system-wide hot key under X11: a passive grab of the key on
 // every root window, also with Caps Lock or Num Lock on, so the key reaches
 // no window of any program while it is held.
-class X11HotKey : public QAbstractNativeEventFilter {
+class X11HotKey : public QAbstractNativeEventFilter
+{
 public:
     // Nothing when the application does not run on X11 or another client
     // already holds the key.

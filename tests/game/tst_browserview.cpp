@@ -36,25 +36,29 @@ const QByteArray SoftRedirectPage = R"(<!DOCTYPE html>
 )";
 
 // Records what reaches the console, to show what a page can forge.
-class RecordingPage : public QWebEnginePage {
+class RecordingPage : public QWebEnginePage
+{
 public:
     using QWebEnginePage::QWebEnginePage;
     QList<QPair<QString, QString>> messages;
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
-                                  const QString &sourceID) override {
+                                  const QString &sourceID) override
+    {
         messages.append({message, sourceID});
     }
 };
 
 } // namespace
 
-class TestBrowserView : public QObject {
+class TestBrowserView : public QObject
+{
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void warmUpLoadsNothing_data();
     void warmUpLoadsNothing();
     void everyNavigationReportedOnce_data();
     void everyNavigationReportedOnce();
@@ -69,7 +73,8 @@ private:
     quint16 m_closedPort = 0;
 };
 
-void TestBrowserView::initTestCase() {
+void TestBrowserView::initTestCase()
+{
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
     m_encyclopedia.addPage(QStringLiteral("/forging"), ForgingPage);
     m_encyclopedia.addPage(QStringLiteral("/soft-redirect"), SoftRedirectPage);
@@ -80,7 +85,8 @@ void TestBrowserView::initTestCase() {
 
 // "@" stands for the article base, "@random" for where Special:Random leads
 // next, "@closed/" for a port that refuses connections.
-QString TestBrowserView::expand(QString text) const {
+QString TestBrowserView::expand(QString text) const
+{
     text.replace(QStringLiteral("@random"), u'@' + m_encyclopedia.nextRandomArticle());
     text.replace(QStringLiteral("@closed/"),
                  QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort));
@@ -90,23 +96,41 @@ QString TestBrowserView::expand(QString text) const {
     return text;
 }
 
-void TestBrowserView::warmUpLoadsNothing() {
-    BrowserView view;
-    QVERIFY(!view.isWarm());
-    QSignalSpy reports(&view, &BrowserView::navigationCompleted);
-    view.warmUp();
-    QVERIFY(view.isWarm());
-    QVERIFY(view.page() == view.browserPage());
-    QVERIFY(view.url().isEmpty());
+void TestBrowserView::warmUpLoadsNothing_data()
+{
+    QTest::addColumn<bool>("byShowing");
+    QTest::newRow("warmed up by the window") << false;
+    QTest::newRow("warmed up by being shown") << true;
+}
 
-    QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
-    view.navigate(expand(QStringLiteral("@Cat")));
+void TestBrowserView::warmUpLoadsNothing()
+{
+    QFETCH(bool, byShowing);
+    QWidget window;
+    auto *view = new BrowserView(&window);
+    QSignalSpy reports(view, &BrowserView::navigationCompleted);
+    QVERIFY(!view->isWarm());
+    if (byShowing) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    } else {
+        view->warmUp();
+    }
+    QVERIFY(view->isWarm());
+    // One page, ours, and nothing loaded.
+    QCOMPARE(view->findChildren<QWebEnginePage *>(), QList<QWebEnginePage *>{view->browserPage()});
+    QVERIFY(view->page() == view->browserPage());
+    QVERIFY(view->url().isEmpty());
+
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    view->navigate(expand(QStringLiteral("@Cat")));
     QVERIFY(loaded.wait());
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.at(0).at(0).toString(), expand(QStringLiteral("@Cat")));
 }
 
-void TestBrowserView::everyNavigationReportedOnce_data() {
+void TestBrowserView::everyNavigationReportedOnce_data()
+{
     // Each step is "<action> -> <the reports it brings>". An action is
     // "load:<address>", a mouse "click:<selector>" on a link, "js:<script>",
     // "back" or "forward".
@@ -148,7 +172,8 @@ void TestBrowserView::everyNavigationReportedOnce_data() {
     QTest::newRow("bundled page") << QStringList{"load:qrc:/pages/win.html -> qrc:/pages/win.html"};
 }
 
-void TestBrowserView::everyNavigationReportedOnce() {
+void TestBrowserView::everyNavigationReportedOnce()
+{
     QFETCH(QStringList, steps);
 
     BrowserView view;
@@ -209,7 +234,8 @@ void TestBrowserView::everyNavigationReportedOnce() {
     QCOMPARE(got, expected << last);
 }
 
-void TestBrowserView::forgedReportsIgnored() {
+void TestBrowserView::forgedReportsIgnored()
+{
     const QUrl forging(expand(QStringLiteral("@origin/forging")));
     const QString forgedAddress = expand(QStringLiteral("@Target"));
 
@@ -240,7 +266,8 @@ void TestBrowserView::forgedReportsIgnored() {
     QCOMPARE(got, (QStringList{forging.toString(), last}));
 }
 
-void TestBrowserView::bundledPagesLoad_data() {
+void TestBrowserView::bundledPagesLoad_data()
+{
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("heading");
     const GameSettings settings = GameSettings::defaults();
@@ -248,7 +275,8 @@ void TestBrowserView::bundledPagesLoad_data() {
     QTest::newRow("game-over page") << settings.GameOverPageUrl << "Game over";
 }
 
-void TestBrowserView::bundledPagesLoad() {
+void TestBrowserView::bundledPagesLoad()
+{
     QFETCH(QString, address);
     QFETCH(QString, heading);
     BrowserView view;

@@ -15,21 +15,6 @@
 
 namespace {
 
-// Where an element stands: "missing", "hidden" (it or a parent has no box),
-// or "shown". %1 is the selector, %2 "true" to look into the page's frame.
-const QString ElementState = QStringLiteral(R"JS(
-(function (selector, inFrame) {
-    const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
-    const element = doc.querySelector(selector);
-    if (!element)
-        return 'missing';
-    for (let e = element; e; e = e.parentElement)
-        if (doc.defaultView.getComputedStyle(e).display === 'none')
-            return 'hidden';
-    return element.getClientRects().length ? 'shown' : 'hidden';
-})(%1, %2)
-)JS");
-
 const QString StyleTexts = QStringLiteral(R"JS(
 (function (inFrame) {
     const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
@@ -37,17 +22,19 @@ const QString StyleTexts = QStringLiteral(R"JS(
 })(%1)
 )JS");
 
-QString jsString(const QString &text) {
-    return u'\'' +
-           QString(text)
-               .replace(u'\\', QStringLiteral("\\\\"))
-               .replace(u'\'', QStringLiteral("\\'")) +
-           u'\'';
+QString jsString(const QString &text)
+{
+    return u'\''
+           + QString(text)
+                 .replace(u'\\', QStringLiteral("\\\\"))
+                 .replace(u'\'', QStringLiteral("\\'"))
+           + u'\'';
 }
 
 } // namespace
 
-class TestBrowserViewHost : public QObject {
+class TestBrowserViewHost : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -66,29 +53,24 @@ private slots:
 
 private:
     bool load(BrowserView &view, const QString &address);
-    QString state(BrowserView &view, const QString &selector, bool inFrame);
 
     SampleEncyclopedia m_encyclopedia;
 };
 
-void TestBrowserViewHost::initTestCase() {
+void TestBrowserViewHost::initTestCase()
+{
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
 }
 
-bool TestBrowserViewHost::load(BrowserView &view, const QString &address) {
+bool TestBrowserViewHost::load(BrowserView &view, const QString &address)
+{
     QSignalSpy loaded(view.browserPage(), &QWebEnginePage::loadFinished);
     view.navigate(address);
     return loaded.wait(10000) && loaded.at(0).at(0).toBool();
 }
 
-QString TestBrowserViewHost::state(BrowserView &view, const QString &selector, bool inFrame) {
-    return runPageScript(view.page(),
-                         ElementState.arg(jsString(selector), inFrame ? QStringLiteral("true")
-                                                                      : QStringLiteral("false")))
-        .toString();
-}
-
-void TestBrowserViewHost::hostStyleSheetIsExact() {
+void TestBrowserViewHost::hostStyleSheetIsExact()
+{
     const QList<QPair<QByteArray, int>> lines = {
         {".portlet, .pBody, #siteNotice, #p-cactions, #p-navigation, #p-search, #p-lang, "
          "#p-interaction, #p-logo, #p-tb, #footer, #f-list { display: none; !important width: "
@@ -109,7 +91,8 @@ void TestBrowserViewHost::hostStyleSheetIsExact() {
     QCOMPARE(BrowserStyleSheets::HostStyleSheet.size(), 395);
 }
 
-void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged_data() {
+void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged_data()
+{
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("inFrame");
     const GameSettings settings = GameSettings::defaults();
@@ -119,7 +102,8 @@ void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged_data() {
     QTest::newRow("game-over page") << settings.GameOverPageUrl << false;
 }
 
-void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged() {
+void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged()
+{
     QFETCH(QString, address);
     QFETCH(bool, inFrame);
     address.replace(u'@', m_encyclopedia.articleBaseUrl());
@@ -133,7 +117,8 @@ void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged() {
     QCOMPARE(texts.at(1).toLatin1(), BrowserStyleSheets::SkinStyleSheet);
 }
 
-void TestBrowserViewHost::pageChromeHiddenFromTheStartOn_data() {
+void TestBrowserViewHost::pageChromeHiddenFromTheStartOn_data()
+{
     QTest::addColumn<QString>("selector");
     QTest::addColumn<bool>("hiddenAfterStart");
     QTest::newRow("search box") << "#p-search" << true;
@@ -158,7 +143,8 @@ void TestBrowserViewHost::pageChromeHiddenFromTheStartOn_data() {
     QTest::newRow("article text stays") << ".mw-parser-output p" << false;
 }
 
-void TestBrowserViewHost::pageChromeHiddenFromTheStartOn() {
+void TestBrowserViewHost::pageChromeHiddenFromTheStartOn()
+{
     QFETCH(QString, selector);
     QFETCH(bool, hiddenAfterStart);
     const QString page = m_encyclopedia.articleBaseUrl() + QStringLiteral("Picture_frame");
@@ -168,17 +154,18 @@ void TestBrowserViewHost::pageChromeHiddenFromTheStartOn() {
 
     QVERIFY(load(view, page));
     QCOMPARE(runPageScript(view.page(), StyleTexts.arg("false")).toStringList(), QStringList());
-    QCOMPARE(state(view, selector, false), QStringLiteral("shown"));
-    QCOMPARE(state(view, selector, true), QStringLiteral("shown"));
+    QCOMPARE(pageElementState(view.page(), selector), QStringLiteral("shown"));
+    QCOMPARE(pageElementState(view.page(), selector, true), QStringLiteral("shown"));
 
     ConfigureBrowserView(&view);
     QVERIFY(load(view, page));
     const QString expected = hiddenAfterStart ? QStringLiteral("hidden") : QStringLiteral("shown");
-    QCOMPARE(state(view, selector, false), expected);
-    QCOMPARE(state(view, selector, true), expected);
+    QCOMPARE(pageElementState(view.page(), selector), expected);
+    QCOMPARE(pageElementState(view.page(), selector, true), expected);
 }
 
-void TestBrowserViewHost::searchBoxesTakeNoFocus_data() {
+void TestBrowserViewHost::searchBoxesTakeNoFocus_data()
+{
     QTest::addColumn<QString>("selector");
     QTest::newRow("header search") << "#searchInput";
     QTest::newRow("sticky header search") << ".vector-sticky-header input[type=search]";
@@ -186,7 +173,8 @@ void TestBrowserViewHost::searchBoxesTakeNoFocus_data() {
 
 // A search box that can still take the focus could be typed into: the
 // player must find the target by links alone.
-void TestBrowserViewHost::searchBoxesTakeNoFocus() {
+void TestBrowserViewHost::searchBoxesTakeNoFocus()
+{
     QFETCH(QString, selector);
     const QString focus = QStringLiteral("(function (s) {"
                                          "  const box = document.querySelector(s);"
@@ -203,13 +191,15 @@ void TestBrowserViewHost::searchBoxesTakeNoFocus() {
     QCOMPARE(runPageScript(view.page(), focus), QVariant(false));
 }
 
-void TestBrowserViewHost::noContextMenu_data() {
+void TestBrowserViewHost::noContextMenu_data()
+{
     QTest::addColumn<bool>("configured");
     QTest::newRow("engine's own menu before the start") << false;
     QTest::newRow("none from the start on") << true;
 }
 
-void TestBrowserViewHost::noContextMenu() {
+void TestBrowserViewHost::noContextMenu()
+{
     QFETCH(bool, configured);
     BrowserView view;
     view.resize(800, 600);
@@ -237,7 +227,8 @@ void TestBrowserViewHost::noContextMenu() {
     QVERIFY(view.findChildren<QMenu *>().isEmpty());
 }
 
-void TestBrowserViewHost::hostSettings_data() {
+void TestBrowserViewHost::hostSettings_data()
+{
     QTest::addColumn<bool>("raceSettings");
     QTest::addColumn<bool>("borderShown");
     QTest::addColumn<bool>("scrollBarsShown");
@@ -248,7 +239,8 @@ void TestBrowserViewHost::hostSettings_data() {
     QTest::newRow("text not selectable") << false << false << true << false;
 }
 
-void TestBrowserViewHost::hostSettings() {
+void TestBrowserViewHost::hostSettings()
+{
     QFETCH(bool, raceSettings);
     QFETCH(bool, borderShown);
     QFETCH(bool, scrollBarsShown);

@@ -18,9 +18,11 @@ namespace {
 
 // Stands in for the game window: a page, a chat input, a button, a hidden
 // command on Ctrl+F, and a record of the keys that reach the window itself.
-class GameWindowStandIn : public QWidget {
+class GameWindowStandIn : public QWidget
+{
 public:
-    GameWindowStandIn() {
+    GameWindowStandIn()
+    {
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(button);
         layout->addWidget(browser, 1);
@@ -38,7 +40,8 @@ public:
     int keysReachingTheWindow = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent *event) override
+    {
         if (event->key() == Qt::Key_F)
             ++keysReachingTheWindow;
     }
@@ -46,7 +49,8 @@ protected:
 
 } // namespace
 
-class TestFindGuard : public QObject {
+class TestFindGuard : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -59,12 +63,14 @@ private:
     SampleEncyclopedia m_encyclopedia;
 };
 
-void TestFindGuard::initTestCase() {
+void TestFindGuard::initTestCase()
+{
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
 }
 
-void TestFindGuard::heldInTheWindowWhereNoHotKey() {
+void TestFindGuard::heldInTheWindowWhereNoHotKey()
+{
     QWidget window;
     FindGuard guard(&window, [] {});
     QVERIFY(!guard.isHeld());
@@ -75,7 +81,8 @@ void TestFindGuard::heldInTheWindowWhereNoHotKey() {
     QVERIFY(!guard.isHeld());
 }
 
-void TestFindGuard::ctrlFAnsweredFirst_data() {
+void TestFindGuard::ctrlFAnsweredFirst_data()
+{
     QTest::addColumn<QString>("focus");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("held");
@@ -95,7 +102,8 @@ void TestFindGuard::ctrlFAnsweredFirst_data() {
     QTest::newRow("another window has the focus") << "other" << ctrl << true << false << false;
 }
 
-void TestFindGuard::ctrlFAnsweredFirst() {
+void TestFindGuard::ctrlFAnsweredFirst()
+{
     QFETCH(QString, focus);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, held);

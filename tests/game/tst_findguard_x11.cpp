@@ -18,21 +18,25 @@ namespace {
 constexpr xcb_keysym_t KeysymF = 0x66;
 constexpr xcb_keysym_t KeysymA = 0x61;
 
-bool pressKeys(const QStringList &keys) {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             QStringList{QStringLiteral("key")} + keys) == 0;
+bool pressKeys(const QStringList &keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys)
+           == 0;
 }
 
 // Another program on the same display: it can try to take Ctrl+F itself, and
 // it can hold the keyboard focus in a window of its own.
-class OtherProgram {
+class OtherProgram
+{
 public:
     OtherProgram()
         : m_connection(xcb_connect(nullptr, nullptr))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root) {}
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root)
+    {}
     ~OtherProgram() { xcb_disconnect(m_connection); }
 
-    xcb_keycode_t keycode(xcb_keysym_t keysym) const {
+    xcb_keycode_t keycode(xcb_keysym_t keysym) const
+    {
         const xcb_setup_t *setup = xcb_get_setup(m_connection);
         auto *mapping = xcb_get_keyboard_mapping_reply(
             m_connection,
@@ -48,7 +52,8 @@ public:
         return found;
     }
 
-    bool grab(quint16 modifiers) {
+    bool grab(quint16 modifiers)
+    {
         xcb_generic_error_t *error = xcb_request_check(
             m_connection, xcb_grab_key_checked(m_connection, 0, m_root, modifiers, keycode(KeysymF),
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -56,12 +61,14 @@ public:
         return !error;
     }
 
-    void ungrab(quint16 modifiers) {
+    void ungrab(quint16 modifiers)
+    {
         xcb_ungrab_key(m_connection, keycode(KeysymF), m_root, modifiers);
         xcb_flush(m_connection);
     }
 
-    void takeFocus() {
+    void takeFocus()
+    {
         const xcb_window_t window = xcb_generate_id(m_connection);
         const quint32 events = XCB_EVENT_MASK_KEY_PRESS;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 200, 200, 0,
@@ -74,7 +81,8 @@ public:
     }
 
     // The keys pressed in this program's window so far.
-    QList<xcb_keycode_t> keysPressed() {
+    QList<xcb_keycode_t> keysPressed()
+    {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
             if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
                 m_pressed << reinterpret_cast<xcb_key_press_event_t *>(event)->detail;
@@ -90,13 +98,15 @@ private:
 };
 
 // Records the key presses that reach a widget.
-class KeyRecorder : public QObject {
+class KeyRecorder : public QObject
+{
 public:
     explicit KeyRecorder(QWidget *widget) { widget->installEventFilter(this); }
     QList<QKeyCombination> pressed;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
         if (event->type() == QEvent::KeyPress)
             pressed << static_cast<QKeyEvent *>(event)->keyCombination();
         return false;
@@ -105,7 +115,8 @@ protected:
 
 } // namespace
 
-class TestFindGuardX11 : public QObject {
+class TestFindGuardX11 : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -117,14 +128,16 @@ private slots:
     void heldInTheWindowWhenAnotherProgramHoldsTheKey();
 };
 
-void TestFindGuardX11::heldSystemWide_data() {
+void TestFindGuardX11::heldSystemWide_data()
+{
     QTest::addColumn<quint16>("modifiers");
     QTest::newRow("Ctrl") << quint16(XCB_MOD_MASK_CONTROL);
     QTest::newRow("Ctrl with Caps Lock") << quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK);
     QTest::newRow("Ctrl with Num Lock") << quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2);
 }
 
-void TestFindGuardX11::heldSystemWide() {
+void TestFindGuardX11::heldSystemWide()
+{
     QFETCH(quint16, modifiers);
     QWidget window;
     FindGuard guard(&window, [] {});
@@ -138,7 +151,8 @@ void TestFindGuardX11::heldSystemWide() {
     other.ungrab(modifiers);
 }
 
-void TestFindGuardX11::answeredWhereverTheFocusIs_data() {
+void TestFindGuardX11::answeredWhereverTheFocusIs_data()
+{
     QTest::addColumn<bool>("inOtherProgram");
     QTest::addColumn<QString>("lockKey");
     QTest::newRow("chat input of the game window") << false << QString();
@@ -147,7 +161,8 @@ void TestFindGuardX11::answeredWhereverTheFocusIs_data() {
     QTest::newRow("Num Lock on") << true << "Num_Lock";
 }
 
-void TestFindGuardX11::answeredWhereverTheFocusIs() {
+void TestFindGuardX11::answeredWhereverTheFocusIs()
+{
     QFETCH(bool, inOtherProgram);
     QFETCH(QString, lockKey);
     QWidget window;
@@ -183,7 +198,8 @@ void TestFindGuardX11::answeredWhereverTheFocusIs() {
     QTRY_COMPARE(answers, 1);
 }
 
-void TestFindGuardX11::otherCombinationsPassBy() {
+void TestFindGuardX11::otherCombinationsPassBy()
+{
     QWidget window;
     auto *chat = new QLineEdit(&window);
     KeyRecorder keys(chat);
@@ -202,7 +218,8 @@ void TestFindGuardX11::otherCombinationsPassBy() {
 }
 
 // The key is someone else's: the guard still answers inside the game window.
-void TestFindGuardX11::heldInTheWindowWhenAnotherProgramHoldsTheKey() {
+void TestFindGuardX11::heldInTheWindowWhenAnotherProgramHoldsTheKey()
+{
     OtherProgram other;
     QVERIFY(other.grab(XCB_MOD_MASK_CONTROL));
     QWidget window;
@@ -214,7 +231,8 @@ void TestFindGuardX11::heldInTheWindowWhenAnotherProgramHoldsTheKey() {
     other.ungrab(XCB_MOD_MASK_CONTROL);
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     XvfbDisplay display;
     if (display.name().isEmpty()) {
         std::fprintf(stderr, "Could not start Xvfb\n");

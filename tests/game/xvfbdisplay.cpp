@@ -5,7 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay()
+{
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -29,7 +30,8 @@ XvfbDisplay::XvfbDisplay() {
         m_name = ':' + number;
 }
 
-XvfbDisplay::~XvfbDisplay() {
+XvfbDisplay::~XvfbDisplay()
+{
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);

@@ -7,7 +7,8 @@
 // A private X server for one test program, on a display number of its own
 // choosing, so that tests running side by side never meet. Started before
 // the application is made; stopped when this goes.
-class XvfbDisplay {
+class XvfbDisplay
+{
 public:
     XvfbDisplay();
     ~XvfbDisplay();

@@ -3,10 +3,32 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <memory>
 
-QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worldId) {
-    struct Outcome {
+namespace {
+
+const char ElementState[] = R"JS(
+(function (selector, inFrame) {
+    const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
+    const element = doc.querySelector(selector);
+    if (!element)
+        return 'missing';
+    for (let e = element; e; e = e.parentElement)
+        if (doc.defaultView.getComputedStyle(e).display === 'none')
+            return 'hidden';
+    return element.getClientRects().length ? 'shown' : 'hidden';
+})
+)JS";
+
+} // namespace
+
+QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worldId)
+{
+    struct Outcome
+    {
         bool done = false;
         QVariant value;
     };
@@ -19,4 +41,14 @@ QVariant runPageScript(QWebEnginePage *page, const QString &source, quint32 worl
     if (!QTest::qWaitFor([&] { return outcome->done; }, 10000))
         return {};
     return outcome->value;
+}
+
+QString pageElementState(QWebEnginePage *page, const QString &selector, bool inFrame)
+{
+    const QByteArray arguments =
+        QJsonDocument(QJsonArray{selector, inFrame}).toJson(QJsonDocument::Compact);
+    return runPageScript(page, QString::fromLatin1(ElementState) + u'('
+                                   + QString::fromUtf8(arguments.mid(1, arguments.size() - 2))
+                                   + u')')
+        .toString();
 }

@@ -9,20 +9,23 @@ namespace {
 const QString MainPage = QStringLiteral("Main_Page");
 const QString RedirectPrefix = QStringLiteral("#REDIRECT ");
 
-QString readResource(const QString &path) {
+QString readResource(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("Missing resource %s", qPrintable(path));
     return QString::fromUtf8(file.readAll());
 }
 
-QString displayTitle(const QString &title) {
+QString displayTitle(const QString &title)
+{
     return QString(title).replace(u'_', u' ');
 }
 
 // A link target is a title, optionally followed by a fragment or a query, or
 // a fragment of the same page alone.
-QString linkHref(const QString &target) {
+QString linkHref(const QString &target)
+{
     if (target.startsWith(u'#'))
         return target;
     qsizetype cut = target.indexOf(QRegularExpression(QStringLiteral("[#?]")));
@@ -31,7 +34,8 @@ QString linkHref(const QString &target) {
     return QString::fromLatin1(ArticleCollection::articlePath(target.left(cut))) + target.mid(cut);
 }
 
-QString renderInline(const QString &text) {
+QString renderInline(const QString &text)
+{
     static const QRegularExpression link(QStringLiteral(R"(\[\[([^\]|]+)(?:\|([^\]]+))?\]\])"));
     QString html;
     qsizetype done = 0;
@@ -46,7 +50,8 @@ QString renderInline(const QString &text) {
     return html + text.mid(done).toHtmlEscaped();
 }
 
-QString renderMarkup(const QString &markup) {
+QString renderMarkup(const QString &markup)
+{
     static const QRegularExpression heading(QStringLiteral(R"(^== (.+) ==$)"));
     static const QRegularExpression frame(QStringLiteral(R"(^\{\{frame:(.+)\}\}$)"));
     QString html;
@@ -71,7 +76,8 @@ QString renderMarkup(const QString &markup) {
 } // namespace
 
 ArticleCollection::ArticleCollection()
-    : m_template(readResource(QStringLiteral(":/sampleencyclopedia/page.html"))) {
+    : m_template(readResource(QStringLiteral(":/sampleencyclopedia/page.html")))
+{
     QString title;
     QString body;
     const auto finish = [&] {
@@ -96,15 +102,23 @@ ArticleCollection::ArticleCollection()
     finish();
 }
 
-QStringList ArticleCollection::articleTitles() const {
+QStringList ArticleCollection::articleTitles() const
+{
     return m_markup.keys();
 }
 
-QString ArticleCollection::redirectTarget(const QString &title) const {
+bool ArticleCollection::contains(const QString &title) const
+{
+    return title == MainPage || m_markup.contains(title) || m_redirects.contains(title);
+}
+
+QString ArticleCollection::redirectTarget(const QString &title) const
+{
     return m_redirects.value(title);
 }
 
-std::optional<QByteArray> ArticleCollection::page(const QString &title) const {
+std::optional<QByteArray> ArticleCollection::page(const QString &title) const
+{
     if (title == MainPage)
         return renderPage(title, renderMainPage());
     const auto it = m_markup.constFind(title);
@@ -113,20 +127,24 @@ std::optional<QByteArray> ArticleCollection::page(const QString &title) const {
     return renderPage(title, renderMarkup(*it));
 }
 
-QByteArray ArticleCollection::missingPage(const QString &title) const {
+QByteArray ArticleCollection::missingPage(const QString &title) const
+{
     return renderPage(title, renderMarkup(QStringLiteral(
                                  "There is no article with this title. Try the [[Main_Page]].")));
 }
 
-QByteArray ArticleCollection::styleSheet() {
+QByteArray ArticleCollection::styleSheet()
+{
     return readResource(QStringLiteral(":/sampleencyclopedia/skin.css")).toUtf8();
 }
 
-QByteArray ArticleCollection::articlePath(const QString &title) {
+QByteArray ArticleCollection::articlePath(const QString &title)
+{
     return "/wiki/" + QUrl::toPercentEncoding(title, "_:(),");
 }
 
-QByteArray ArticleCollection::renderPage(const QString &title, const QString &contentHtml) const {
+QByteArray ArticleCollection::renderPage(const QString &title, const QString &contentHtml) const
+{
     QString html = m_template;
     html.replace(QStringLiteral("@DISPLAYTITLE@"), displayTitle(title).toHtmlEscaped());
     html.replace(QStringLiteral("@TITLE@"),
@@ -135,7 +153,8 @@ QByteArray ArticleCollection::renderPage(const QString &title, const QString &co
     return html.toUtf8();
 }
 
-QString ArticleCollection::renderMainPage() const {
+QString ArticleCollection::renderMainPage() const
+{
     QString markup = QStringLiteral("Welcome to the sample encyclopedia. Its articles:\n\n");
     QStringList links;
     for (const QString &title : m_markup.keys())

@@ -9,13 +9,16 @@
 
 // The sample encyclopedia's articles, read from the bundled article text, and
 // their pages, marked up like the real encyclopedia's default skin.
-class ArticleCollection {
+class ArticleCollection
+{
 public:
     ArticleCollection();
 
     // Titles in the form they take in an address ("North_America", "Café"),
     // redirects left out.
     QStringList articleTitles() const;
+    // Articles, redirects and the main page.
+    bool contains(const QString &title) const;
     // The target of a redirect article; empty for any other title.
     QString redirectTarget(const QString &title) const;
     // The full page of an article, the main page included; nothing for an

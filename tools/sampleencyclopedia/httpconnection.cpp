@@ -15,14 +15,16 @@ constexpr qsizetype MaxHeadBytes = 64 * 1024;
 HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
-    , m_handler(std::move(handler)) {
+    , m_handler(std::move(handler))
+{
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     readRequests();
 }
 
-void HttpConnection::readRequests() {
+void HttpConnection::readRequests()
+{
     m_buffer += m_socket->readAll();
     while (m_socket->state() == QAbstractSocket::ConnectedState && takeRequest()) {
     }
@@ -30,7 +32,8 @@ void HttpConnection::readRequests() {
 
 // Answers the first complete request in the buffer; false when none is there
 // yet or the connection is being closed.
-bool HttpConnection::takeRequest() {
+bool HttpConnection::takeRequest()
+{
     if (m_bodyToSkip > 0) {
         const qint64 skipped = qMin<qint64>(m_bodyToSkip, m_buffer.size());
         m_buffer.remove(0, skipped);
@@ -71,7 +74,8 @@ bool HttpConnection::takeRequest() {
     return keepAlive;
 }
 
-void HttpConnection::send(const HttpResponse &response, bool keepAlive) {
+void HttpConnection::send(const HttpResponse &response, bool keepAlive)
+{
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reasonPhrase() + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";

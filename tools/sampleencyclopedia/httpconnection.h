@@ -10,7 +10,8 @@ struct HttpResponse;
 
 // Reads HTTP/1.x requests from one client connection and writes the answers,
 // keeping the connection open between requests unless the client asks not to.
-class HttpConnection : public QObject {
+class HttpConnection : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,18 +1,22 @@
 #include "httpresponse.h"
 
-HttpResponse HttpResponse::html(int status, const QByteArray &body) {
+HttpResponse HttpResponse::html(int status, const QByteArray &body)
+{
     return {status, "text/html; charset=utf-8", body, {}};
 }
 
-HttpResponse HttpResponse::text(int status, const QByteArray &body) {
+HttpResponse HttpResponse::text(int status, const QByteArray &body)
+{
     return {status, "text/plain; charset=utf-8", body, {}};
 }
 
-HttpResponse HttpResponse::redirect(const QByteArray &location) {
+HttpResponse HttpResponse::redirect(const QByteArray &location)
+{
     return {302, "text/plain; charset=utf-8", "Found", {{"Location", location}}};
 }
 
-QByteArray HttpResponse::reasonPhrase() const {
+QByteArray HttpResponse::reasonPhrase() const
+{
     switch (status) {
     case 200:
         return "OK";

@@ -5,7 +5,8 @@
 #include <QPair>
 
 // One answer of the sample encyclopedia's HTTP responder.
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 200;
     QByteArray contentType;
     QByteArray body;

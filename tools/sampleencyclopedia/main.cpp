@@ -7,7 +7,8 @@
 
 // Serves the sample encyclopedia for playing offline: start the game with
 // QUORVANE_ARTICLE_BASE_URL set to the address this prints.
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

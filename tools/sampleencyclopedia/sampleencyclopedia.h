@@ -14,7 +14,8 @@ struct HttpResponse;
 // articles under /wiki/, Special:Random as a redirect to an article picked by
 // a seeded generator, redirect articles, a page holding a frame, and pages
 // marked up like the real encyclopedia's default skin.
-class SampleEncyclopedia : public QObject {
+class SampleEncyclopedia : public QObject
+{
     Q_OBJECT
 
 public:
