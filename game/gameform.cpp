@@ -1,5 +1,6 @@
 #include "gameform.h"
 
+#include "applicationtitle.h"
 #include "browserview.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
@@ -66,7 +67,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_restartApplication(std::move(restartApplication))
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(ApplicationTitle);
     WindowFrame::setBackground(this, palette().color(QPalette::Button));
     WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
     resize(861, 725);
@@ -311,7 +312,7 @@ void TForm2::FormKeyDown(const QKeyEvent &key)
 
 void TForm2::WMHotKey()
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,
                     QStringLiteral("Hov-hov!"), QMessageBox::Ok);
     box.exec();
 }

@@ -18,7 +18,6 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void onlyTheLobbyIsShown();
     void windowFrames_data();
     void windowFrames();
@@ -42,11 +41,6 @@ private:
     QTemporaryDir m_dir;
     SettingsStore m_store{m_dir.filePath(QStringLiteral("settings.json"))};
 };
-
-void TestStartup::initTestCase()
-{
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
-}
 
 void TestStartup::onlyTheLobbyIsShown()
 {

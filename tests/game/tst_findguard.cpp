@@ -65,7 +65,6 @@ private:
 
 void TestFindGuard::initTestCase()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
 }
 
@@ -113,7 +112,7 @@ void TestFindGuard::ctrlFAnsweredFirst()
     ModalWatcher watcher;
     GameWindowStandIn window;
     FindGuard guard(&window, [&window] {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"),
                         QStringLiteral("Hov-hov!"), QMessageBox::Ok, &window);
         box.exec();
     });

@@ -57,7 +57,6 @@ private:
 
 void TestRace::initTestCase()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QVERIFY2(m_server.start(), qPrintable(m_server.output()));
     QVERIFY(m_encyclopedia.listen());
 }
