@@ -10,7 +10,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The lobby ends the program when it closes, even with the about window

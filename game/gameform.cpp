@@ -1,17 +1,27 @@
 #include "gameform.h"
 
+#include "applicationtitle.h"
+#include "browserview.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
+#include "configurebrowserview.h"
+#include "findguard.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
 #include "vortex.h"
 #include "windowframe.h"
 #include "words.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSplitter>
@@ -57,7 +67,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_restartApplication(std::move(restartApplication))
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(ApplicationTitle);
     WindowFrame::setBackground(this, palette().color(QPalette::Button));
     WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
     resize(861, 725);
@@ -106,6 +116,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Splitter1->setHandleWidth(3);
     Splitter1->setOpaqueResize(true);
     Splitter1->setChildrenCollapsible(false);
+    // The web view takes this place when the window first opens.
     Splitter1->addWidget(new QWidget(Splitter1));
     Splitter1->addWidget(Panel1);
     Splitter1->setStretchFactor(0, 1);
@@ -118,6 +129,26 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     layout->addWidget(Panel2);
     layout->addWidget(Bevel1);
     layout->addWidget(Splitter1, 1);
+
+    // Never shown; its command's shortcut still works while the window is
+    // active.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->hide();
+    test1 = new QAction(QStringLiteral("test"), this);
+    test1->setObjectName(QStringLiteral("test1"));
+    test1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    test2 = new QAction(QStringLiteral("test"), this);
+    test2->setObjectName(QStringLiteral("test2"));
+    test2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    MainMenu1->addAction(test1);
+    addAction(test1);
+    // Only a menu of its own holds the second command, so the two never
+    // compete for the key.
+    auto *testMenu = new QMenu(QStringLiteral("test"), MainMenu1);
+    testMenu->addAction(test2);
+    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
+    m_findGuard = new FindGuard(this, guarded(this, &TForm2::WMHotKey));
 
     Vortex1->setObjectName(QStringLiteral("Vortex1"));
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
@@ -136,6 +167,24 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
 
 TForm2::~TForm2() = default;
 
+void TForm2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    runGuarded(this, [this] { FormShow(); });
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // Only keys sent to the window itself; those a control passed on are not
+    // the window's.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    runGuarded(this, [this, event] { FormKeyDown(*event); });
+}
+
 void TForm2::closeEvent(QCloseEvent *event)
 {
     if (!runGuarded(this, [this] { FormClose(); }))
@@ -152,6 +201,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
         GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
     Vortex1->Join(LobbyChannel);
     Label2->setText(TargetArticle);
+    Label2->adjustSize();
     Vortex1->Join(GameChannel);
     if (IsHost) {
         Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
@@ -166,6 +216,8 @@ void TForm2::Button1Click()
     log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
                        "Wikipedia article. Find the target article, that is written at the top "
                        "of this window, and you've won!"));
+    makeBrowser();
+    BrowserHost = ConfigureBrowserView(brws);
     navigate(m_settings.ArticleBaseUrl + QStringLiteral("Special:Random"));
     Started = true;
 }
@@ -211,9 +263,15 @@ void TForm2::Vortex1NickInUse(const QString &Nickname)
     Vortex1->ChangeNick(Nickname + QString::number(QRandomGenerator::global()->bounded(10000)));
 }
 
-void TForm2::Button3Click() {}
+void TForm2::Button3Click()
+{
+    brws->goForward();
+}
 
-void TForm2::Button4Click() {}
+void TForm2::Button4Click()
+{
+    brws->goBack();
+}
 
 void TForm2::Memo2KeyPress()
 {
@@ -228,12 +286,40 @@ void TForm2::Memo2Click()
     Memo2->clear();
 }
 
+void TForm2::FormShow()
+{
+    makeBrowser();
+    m_findGuard->hold();
+}
+
 void TForm2::FormClose()
 {
+    m_findGuard->release();
     Vortex1->Say(GameChannel, Exit);
     if (IsHost)
         Vortex1->Say(LobbyChannel, GameExit + QLatin1Char(' ') + TargetArticle);
     m_restartApplication();
+}
+
+void TForm2::FormKeyDown(const QKeyEvent &key)
+{
+    if (key.key() == Qt::Key_F && (key.modifiers() & Qt::ControlModifier)) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Don't cheat ;-)"),
+                        QStringLiteral("Don't cheat ;-)"), QMessageBox::Ok, this);
+        box.exec();
+    }
+}
+
+void TForm2::WMHotKey()
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,
+                    QStringLiteral("Hov-hov!"), QMessageBox::Ok);
+    box.exec();
+}
+
+void TForm2::test1Click()
+{
+    QApplication::beep();
 }
 
 void TForm2::brwsNavigateComplete2(const QString &url)
@@ -276,7 +362,22 @@ void TForm2::log(const QString &line)
     Memo1->appendPlainText(line);
 }
 
+void TForm2::makeBrowser()
+{
+    if (brws)
+        return;
+    brws = new BrowserView(this);
+    brws->setObjectName(QStringLiteral("brws"));
+    delete Splitter1->replaceWidget(0, brws);
+    connect(brws, &BrowserView::navigationCompleted, this,
+            guarded(this, &TForm2::brwsNavigateComplete2));
+    // Setting up the engine now, while the player waits for the others,
+    // makes the first page after the start come fast.
+    brws->warmUp();
+}
+
 void TForm2::navigate(const QString &url)
 {
-    Q_UNUSED(url);
+    makeBrowser();
+    brws->navigate(url);
 }

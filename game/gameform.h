@@ -6,9 +6,14 @@
 #include <memory>
 
 struct GameSettings;
+class BrowserView;
+class BrowserViewHost;
 class ChatMemo;
+class FindGuard;
+class QAction;
 class QFrame;
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -28,13 +33,17 @@ public:
     bool IsHost = false;
     bool Started = false;
     bool GameOpen = false;
+    // The web view's host settings, made when this player starts.
+    BrowserViewHost *BrowserHost = nullptr;
 
     TVortex *Vortex1;
     QPushButton *Button1;
     QPlainTextEdit *Memo1;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Vortex1MOTD(const QString &Line, bool EndOfMotd);
@@ -48,10 +57,15 @@ private:
     void Button4Click();
     void Memo2KeyPress();
     void Memo2Click();
+    void FormShow();
     void FormClose();
+    void FormKeyDown(const QKeyEvent &key);
+    void WMHotKey();
+    void test1Click();
     void brwsNavigateComplete2(const QString &url);
     void receiveNavigate(const QString &nickname, const QString &address);
 
+    void makeBrowser();
     void log(const QString &line);
     void navigate(const QString &url);
     void endGame(const QString &pageUrl);
@@ -65,8 +79,13 @@ private:
     QLabel *Label1;
     QLabel *Label2;
     QFrame *Bevel1;
+    BrowserView *brws = nullptr;
     QSplitter *Splitter1;
     QWidget *Panel1;
     QWidget *Panel3;
     ChatMemo *Memo2;
+    QMenuBar *MainMenu1;
+    QAction *test1;
+    QAction *test2;
+    FindGuard *m_findGuard;
 };

@@ -1,6 +1,7 @@
 #include "loginform.h"
 
 #include "aboutform.h"
+#include "applicationtitle.h"
 #include "advancedoptions.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
@@ -63,7 +64,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     , m_store(store)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowTitle(ApplicationTitle);
     WindowFrame::makeFixedDialog(this, QSize(793, 475));
     WindowFrame::setBackground(this, Qt::white);
     WindowFrame::setFont(this, QStringLiteral("Segoe UI"), 11);

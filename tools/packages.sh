@@ -1,14 +1,13 @@
 # Debian packages the game needs, and a function that installs the missing ones.
 # Sourced by play.sh and test.sh.
 
+# Where Tahoma is missing, its condensed stand-in (fonts-dejavu-extra) keeps
+# the windows' labels clear of the fields beside them. Google Benchmark runs
+# the IRC reading benchmark.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
-  qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
-  fonts-dejavu-core)
-TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils)
-
-# Where Tahoma is missing, its condensed stand-in keeps the windows' labels
-# clear of the fields beside them.
-BUILD_PACKAGES+=(fonts-dejavu-extra)
+  qt6-base-dev qt6-webengine-dev qt6-httpserver-dev
+  fonts-dejavu-core fonts-dejavu-extra libbenchmark-dev)
+TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool)
 
 install_missing_packages() {
   local missing=()
@@ -29,9 +28,6 @@ configure_and_build() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${@:2}"
   cmake --build "$dir"
 }
-
-# The IRC reading benchmark (bench/) is built on Google Benchmark.
-BUILD_PACKAGES+=(libbenchmark-dev)
 
 # The fuzz targets (fuzz/) are built with clang and its libFuzzer.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

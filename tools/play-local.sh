@@ -32,6 +32,7 @@ MotdPhrase = Welcome to the local Quorvane server.
 [Limits]
 MaxConnectionsIP = 0
 MaxPenaltyTime = 0
+MaxNickLength = 30
 [Options]
 DNS = no
 Ident = no

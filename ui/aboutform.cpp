@@ -1,11 +1,11 @@
 #include "aboutform.h"
 
+#include "applicationtitle.h"
 #include "handlerguard.h"
 #include "linklabel.h"
 #include "windowframe.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QUrl>
 
@@ -40,7 +40,7 @@ TForm4::TForm4(const QString &makerWebAddress, QWidget *mainWindow)
     WindowFrame::setFont(this, FontFamily, 16);
     WindowFrame::placeWhenFirstShown(this, mainWindow);
 
-    addLabel(this, "Label1", QGuiApplication::applicationDisplayName(), QRect(24, 24, 139, 18), 15);
+    addLabel(this, "Label1", ApplicationTitle, QRect(24, 24, 139, 18), 15);
     addLabel(this, "Label5", QStringLiteral("Version 0.3(en-us)"), QRect(24, 53, 89, 13), 11);
     addLabel(this, "Label2", QStringLiteral("Developed by Torvell"), QRect(24, 72, 109, 13), 11);
     addLabel(this, "Label3", QStringLiteral("There's more at:"), QRect(24, 120, 79, 13), 11);

@@ -1,5 +1,7 @@
 #include "handlerguard.h"
 
+#include "applicationtitle.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -7,5 +9,5 @@
 void reportHandlerError(QWidget *owner, const QString &message)
 {
     QWidget *parent = owner && owner->isVisible() ? owner : nullptr;
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(parent, ApplicationTitle, message);
 }

@@ -1,3 +1,4 @@
+#include "eventloopturns.h"
 #include "gamecopy.h"
 #include "irctestclient.h"
 #include "modalwatcher.h"
@@ -5,12 +6,9 @@
 #include "scriptedircserver.h"
 #include "vortex.h"
 
-#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <string_view>
@@ -18,20 +16,18 @@
 using namespace std::string_view_literals;
 using Lines = QList<QByteArray>;
 
-// What strangers can send to the real windows: bursts of lines, lines that
+// What strangers can send to the real lobby: bursts of lines, lines that
 // break the rules, CTCP requests, markup and odd nicks. Nothing crashes,
-// nothing shows as markup, nothing is answered that should not be.
+// nothing shows as markup, nothing is answered that should not be. The game
+// window's side is in tst_hostilegameinput.
 class TestHostileInput : public QObject
 {
     Q_OBJECT
 
 private slots:
     void burstIntoTheLobby();
-    void burstIntoTheGameWindow();
     void badLinesIntoTheLobby_data();
     void badLinesIntoTheLobby();
-    void badLinesIntoTheGameWindow_data();
-    void badLinesIntoTheGameWindow();
     void oddNicksAndMarkupOnARealServer();
 };
 
@@ -44,12 +40,7 @@ constexpr int BurstTimeoutMs = 300000;
 // The lines that a lobby sends to register and get going, and nothing more.
 const Lines LobbyLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Alice",
                        "Join #quorvanerun", "PRIVMSG #quorvanerun :update2", "LUSERS"};
-// The same for a host's game window whose target is Iliad.
-const Lines HostLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Host",
-                      "Join #quorvanerun", "Join #Host", "PRIVMSG #quorvanerun :game Iliad"};
-
 const QByteArray Sentinel = ":Sentinel!s@h PRIVMSG #quorvanerun :sentinel\r\n";
-const QByteArray GameSentinel = ":Sentinel!s@h PRIVMSG #Host :sentinel\r\n";
 
 // Bytes as written, NULs included.
 QByteArray raw(std::string_view bytes)
@@ -79,48 +70,6 @@ struct ScriptedLobby
     std::unique_ptr<GameCopy> copy;
 };
 
-// A host's game window, opened from the lobby, whose client talks to a
-// scripted server; the lobby has no server at all.
-struct ScriptedHost
-{
-    bool start()
-    {
-        copy = std::make_unique<GameCopy>(QString(), server.port(), Base, QStringLiteral("Host"));
-        TForm2 &game = copy->windows->game;
-        game.Vortex1->IrcOptions.ServerHost = server.host();
-        game.show();
-        game.Vortex1->Connect();
-        copy->windows->lobby.hide();
-        game.GameChannel = QStringLiteral("#Host");
-        game.TargetArticle = QStringLiteral("Iliad");
-        game.IsHost = true;
-        game.Started = false;
-        game.GameOpen = true;
-        game.Vortex1->IrcOptions.MyNick = QStringLiteral("Host");
-        if (!server.waitForLines(2))
-            return false;
-        server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});
-        return server.waitForLines(HostLines.size());
-    }
-
-    ScriptedIrcServer server;
-    std::unique_ptr<GameCopy> copy;
-};
-
-// Counts the turns the event loop takes while a burst is read.
-struct LoopTurns
-{
-    LoopTurns()
-    {
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [this] { ++turns; });
-        ticker.start();
-    }
-
-    QTimer ticker;
-    int turns = 0;
-};
-
 } // namespace
 
 void TestHostileInput::burstIntoTheLobby()
@@ -132,7 +81,7 @@ void TestHostileInput::burstIntoTheLobby()
     QByteArray burst;
     for (int i = 0; i < Burst; ++i)
         burst += ":Flood!f@h PRIVMSG #quorvanerun :chat " + QByteArray::number(i) + "\r\n";
-    LoopTurns loop;
+    EventLoopTurns loop;
     lobby.server.sendRaw(burst);
     const QString last = QStringLiteral("<Flood> chat %1").arg(Burst - 1);
     QTRY_VERIFY_WITH_TIMEOUT(lobby.copy->lobbyLog().endsWith(last), BurstTimeoutMs);
@@ -142,38 +91,8 @@ void TestHostileInput::burstIntoTheLobby()
     QCOMPARE(lines.first(), QStringLiteral("> You are now connected to the server."));
     for (int i = 0; i < Burst; ++i)
         QCOMPARE(lines.at(i + 1), QStringLiteral("<Flood> chat %1").arg(i));
-    QVERIFY2(loop.turns > 10, "the event loop had no turns while the burst was read");
+    QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
     QCOMPARE(lobby.server.receivedLines(), LobbyLines);
-    QCOMPARE(dialogs.boxes.size(), 0);
-}
-
-void TestHostileInput::burstIntoTheGameWindow()
-{
-    ScriptedHost host;
-    QVERIFY(host.start());
-    ModalWatcher dialogs;
-
-    // Chat, and where another player is, in turn.
-    QByteArray burst;
-    QStringList expected;
-    for (int i = 0; i < Burst; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        if (i % 2 == 0) {
-            burst += ":Flood!f@h PRIVMSG #Host :chat " + n + "\r\n";
-            expected << QStringLiteral("> Flood said: chat ") + QString::fromLatin1(n);
-        } else {
-            burst += ":Flood!f@h PRIVMSG #Host :navigate " + Base.toUtf8() + "Page_" + n + "\r\n";
-            expected << QStringLiteral("> Flood is at Page_") + QString::fromLatin1(n);
-        }
-    }
-    LoopTurns loop;
-    host.server.sendRaw(burst);
-    QTRY_VERIFY_WITH_TIMEOUT(host.copy->gameLog().endsWith(expected.last()), BurstTimeoutMs);
-
-    const QStringList lines = logLines(host.copy->gameLog());
-    QCOMPARE(lines.mid(lines.size() - Burst), expected);
-    QVERIFY2(loop.turns > 10, "the event loop had no turns while the burst was read");
-    QCOMPARE(host.server.receivedLines(), HostLines);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -255,85 +174,6 @@ void TestHostileInput::badLinesIntoTheLobby()
     QCOMPARE(entries, games);
     QCOMPARE(lobby.server.receivedLines(), LobbyLines);
     QCOMPARE(dialogs.boxes.size(), 0);
-
-    // A game from the list opens with its title and host as they came.
-    if (!games.isEmpty()) {
-        auto *gameList = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-        gameList->setCurrentRow(0);
-        lobby.copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-        const TForm2 &game = lobby.copy->windows->game;
-        QVERIFY(game.isVisible());
-        const QString entry = games.first();
-        const qsizetype dash = entry.indexOf(QStringLiteral(" - "));
-        QCOMPARE(game.GameChannel, QLatin1Char('#') + entry.left(dash));
-        QCOMPARE(game.TargetArticle, entry.mid(dash + 3));
-        QCOMPARE(dialogs.boxes.size(), 0);
-    }
-}
-
-void TestHostileInput::badLinesIntoTheGameWindow_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("logged");
-    QTest::addColumn<Lines>("answers");
-
-    QByteArray ctcp;
-    for (const QByteArray &request : {"VERSION", "PING 1", "TIME", "FINGER", "ACTION waves",
-                                      "DCC SEND f 1 2 3", "CLIENTINFO", "USERINFO", "SOURCE"}) {
-        ctcp += ":Bob!b@h PRIVMSG #Host :\x01" + request + "\x01\r\n";
-        ctcp += ":Bob!b@h PRIVMSG #quorvanerun :\x01" + request + "\x01\r\n";
-        ctcp += ":Bob!b@h PRIVMSG Host :\x01" + request + "\x01\r\n";
-    }
-    QTest::newRow("CTCP requests of every kind") << ctcp << QStringList() << Lines();
-    QTest::newRow("a CTCP request that looks like update2")
-        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :\x01update2\x01\r\n") << QStringList()
-        << Lines();
-    QTest::newRow("update2 in another letter case, and privately")
-        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :Update2\r\n"
-                      ":Bob!b@h PRIVMSG Host :update2\r\n"
-                      ":Bob!b@h PRIVMSG #QUORVANERUN :update2\r\n")
-        << QStringList() << Lines();
-    QTest::newRow("update2 is answered, once each")
-        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :update2\r\n"
-                      ":Bob!b@h PRIVMSG #quorvanerun :update2 and more\r\n")
-        << QStringList()
-        << Lines{"PRIVMSG #quorvanerun :game Iliad", "PRIVMSG #quorvanerun :game Iliad"};
-    QTest::newRow("markup, NULs and invalid UTF-8 in the game channel")
-        << raw(":[Br]^!b@h PRIVMSG #Host :<b>hi</b> \xff\r\n"
-               ":[Br]^!b@h PRIVMSG #Host :navigate <script>x</script>\r\n"
-               ":{x}|`_!b@h PRIVMSG #Host :exit\r\n"
-               ":{x}|`_!b@h JOIN :#Host\r\n"
-               ":Nul!b@h PRIVMSG #Host :a\0b\r\n"sv)
-        << QStringList{QString::fromUtf8("> [Br]^ said: <b>hi</b> \xef\xbf\xbd"),
-                       "> [Br]^ is at <script>x</script>", "> {x}|`_ left the game.",
-                       "> {x}|`_ joined the game, but hasn't pressed \"I'm ready!\".",
-                       QStringLiteral("> Nul said: a") + QChar(0) + u'b'}
-        << Lines();
-    QTest::newRow("70,000 bytes without a line end")
-        << QByteArray(70000, 'r') + ":Bob!b@h PRIVMSG #Host :ready\r\n"
-        << QStringList() << Lines();
-}
-
-void TestHostileInput::badLinesIntoTheGameWindow()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, logged);
-    QFETCH(Lines, answers);
-
-    ScriptedHost host;
-    QVERIFY(host.start());
-    ModalWatcher dialogs;
-    const qsizetype before = logLines(host.copy->gameLog()).size();
-    host.server.sendRaw(bytes + GameSentinel);
-    QTRY_VERIFY(host.copy->gameLog().endsWith(QStringLiteral("> Sentinel said: sentinel")));
-
-    const QStringList lines = logLines(host.copy->gameLog());
-    QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);
-    QVERIFY(host.server.waitForLines(HostLines.size() + answers.size()));
-    QCOMPARE(host.server.receivedLines(), HostLines + answers);
-    QVERIFY(!host.copy->windows->game.Started);
-    QCOMPARE(host.copy->gameControl<QLabel>(QStringLiteral("Label2"))->textFormat(), Qt::PlainText);
-    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 void TestHostileInput::oddNicksAndMarkupOnARealServer()
@@ -369,16 +209,6 @@ void TestHostileInput::oddNicksAndMarkupOnARealServer()
     for (const QByteArray &line : other.lines())
         QVERIFY2(!line.startsWith(":Alice!"), line.constData());
 
-    // Joining the game of the odd nick goes to its channel, and the title
-    // shows as it came.
-    QVERIFY(odd.join("#[Odd]^"));
-    list->setCurrentRow(0);
-    copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-    QVERIFY(odd.waitForLine([](const QByteArray &line) {
-        return line.startsWith(":Alice") && line.endsWith(" JOIN :#[Odd]^");
-    }) >= 0);
-    QTRY_COMPARE(copy.gameControl<QLabel>(QStringLiteral("Label2"))->text(),
-                 QStringLiteral("<i>Tilted</i>"));
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

@@ -13,6 +13,7 @@ class TestProgram : public QObject
 private slots:
     void lobbyJoinsAndAsksForGames();
     void unreachableServerLeavesTheLobbyOpen();
+    void farewellsLeaveBeforeTheProcessEnds();
 };
 
 namespace {
@@ -74,6 +75,38 @@ void TestProgram::unreachableServerLeavesTheLobbyOpen()
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished());
+}
+
+void TestProgram::farewellsLeaveBeforeTheProcessEnds()
+{
+    NgircdServer server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    IrcTestClient watcher("watcher");
+    QVERIFY(watcher.registerAt(server.host(), server.port()));
+    QVERIFY(watcher.join("#quorvanerun"));
+    QVERIFY(watcher.join("#Prober"));
+
+    QTemporaryDir settings;
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(FAREWELL_PROBE),
+                {server.host(), QString::number(server.port()), settings.path()});
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitCode(), 0);
+
+    const auto said = [&](const QByteArray &text) {
+        return watcher.waitForLine([&](const QByteArray &line) {
+            return line.startsWith(":Prober!") && line.endsWith(text);
+        });
+    };
+    const qsizetype advert = said(" PRIVMSG #quorvanerun :game Chair");
+    const qsizetype exit = said(" PRIVMSG #Prober :exit");
+    const qsizetype gameexit = said(" PRIVMSG #quorvanerun :gameexit Chair");
+    QVERIFY(advert >= 0);
+    QVERIFY(exit > advert);
+    QVERIFY(gameexit > exit);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

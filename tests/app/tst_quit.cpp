@@ -6,9 +6,7 @@
 #include "windowset.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,10 +14,10 @@
 
 #include <memory>
 
-// Quitting while the server cannot be reached: each case makes and ends a
-// whole application, as the program does, and times the end from the moment
-// the player closes the window to the moment the application is gone. What
-// the application waits for as it ends counts too.
+// Quitting from the lobby while the server cannot be reached: each case makes
+// and ends a whole application, as the program does, and times the end from
+// the moment the player closes the lobby to the moment the application is
+// gone. What the application waits for as it ends counts too.
 class TestQuit : public QObject
 {
     Q_OBJECT
@@ -33,7 +31,6 @@ private slots:
 namespace {
 
 enum class Server { PendingLookup, UnknownHost, RefusedPort, NeverAnswers };
-enum class Closing { Lobby, GameWindow };
 
 // A port that nothing listens on.
 quint16 closedPort()
@@ -57,25 +54,18 @@ void TestQuit::cleanupTestCase()
 void TestQuit::quitsAtOnce_data()
 {
     QTest::addColumn<Server>("server");
-    QTest::addColumn<Closing>("closing");
-    QTest::newRow("name look-up pending, lobby closed") << Server::PendingLookup << Closing::Lobby;
-    QTest::newRow("name look-up pending, game window closed")
-        << Server::PendingLookup << Closing::GameWindow;
-    QTest::newRow("unknown host") << Server::UnknownHost << Closing::Lobby;
-    QTest::newRow("refused port") << Server::RefusedPort << Closing::Lobby;
-    QTest::newRow("server accepts and never answers") << Server::NeverAnswers << Closing::Lobby;
-    QTest::newRow("server never answers, game window closed")
-        << Server::NeverAnswers << Closing::GameWindow;
+    QTest::newRow("name look-up pending") << Server::PendingLookup;
+    QTest::newRow("unknown host") << Server::UnknownHost;
+    QTest::newRow("refused port") << Server::RefusedPort;
+    QTest::newRow("server accepts and never answers") << Server::NeverAnswers;
 }
 
 void TestQuit::quitsAtOnce()
 {
     QFETCH(Server, server);
-    QFETCH(Closing, closing);
 
     QTemporaryDir dir;
     SettingsStore store(dir.filePath(QStringLiteral("quorvane/settings.json")));
-    int restarts = 0;
     QElapsedTimer quitting;
     {
         int argc = 1;
@@ -105,10 +95,7 @@ void TestQuit::quitsAtOnce()
 
         const int lookupsBefore = TestNameServer::heldUpLookups();
         {
-            WindowSet windows(settings, store, [&restarts] {
-                ++restarts;
-                QCoreApplication::exit(0);
-            });
+            WindowSet windows(settings, store, [] {});
             windows.lobby.show();
             auto *lobbySocket = windows.lobby.Vortex1->findChild<QTcpSocket *>();
             switch (server) {
@@ -126,21 +113,11 @@ void TestQuit::quitsAtOnce()
             }
             QVERIFY(windows.lobby.isVisible());
 
-            if (closing == Closing::GameWindow) {
-                windows.lobby.findChild<QComboBox *>(QStringLiteral("ComboBox1"))
-                    ->setEditText(QStringLiteral("Iliad"));
-                windows.lobby.findChild<QPushButton *>(QStringLiteral("Button4"))->click();
-                QVERIFY(windows.game.isVisible());
-                quitting.start();
-                windows.game.close();
-                QCOMPARE(restarts, 1);
-            } else {
-                QObject::connect(&windows.lobby, &TForm1::closed, &app,
-                                 [] { QCoreApplication::exit(0); });
-                quitting.start();
-                windows.lobby.close();
-                QVERIFY(!windows.lobby.isVisible());
-            }
+            QObject::connect(&windows.lobby, &TForm1::closed, &app,
+                             [] { QCoreApplication::exit(0); });
+            quitting.start();
+            windows.lobby.close();
+            QVERIFY(!windows.lobby.isVisible());
             QCOMPARE(dialogs.boxes.size(), 0);
         }
     }

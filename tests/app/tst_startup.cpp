@@ -5,24 +5,26 @@
 #include "windowset.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <stdexcept>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void onlyTheLobbyIsShown();
     void windowFrames_data();
     void windowFrames();
     void aboutWindowIsCentredOverTheLobby();
     void closingTheGameWindowRestarts();
     void errorInFormCloseKeepsTheWindowOpen();
+    void freshCopyInheritsNoOpenFiles();
     void restartStartsOwnExecutableThenEndsTheLoop_data();
     void restartStartsOwnExecutableThenEndsTheLoop();
 
@@ -39,11 +41,6 @@ private:
     QTemporaryDir m_dir;
     SettingsStore m_store{m_dir.filePath(QStringLiteral("settings.json"))};
 };
-
-void TestStartup::initTestCase()
-{
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
-}
 
 void TestStartup::onlyTheLobbyIsShown()
 {
@@ -141,7 +138,8 @@ void TestStartup::closingTheGameWindowRestarts()
 void TestStartup::errorInFormCloseKeepsTheWindowOpen()
 {
     ModalWatcher watcher;
-    WindowSet windows(m_settings, m_store, [] { throw std::runtime_error("The copy could not restart"); });
+    WindowSet windows(m_settings, m_store,
+                      [] { throw std::runtime_error("The copy could not restart"); });
     windows.game.show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.game));
     QVERIFY(!windows.game.close());
@@ -150,6 +148,30 @@ void TestStartup::errorInFormCloseKeepsTheWindowOpen()
     QCOMPARE(watcher.boxes.at(0).title, QStringLiteral("Quorvane"));
     QCOMPARE(watcher.boxes.at(0).text, QStringLiteral("The copy could not restart"));
     QCOMPARE(watcher.boxes.at(0).icon, QMessageBox::Critical);
+}
+
+void TestStartup::freshCopyInheritsNoOpenFiles()
+{
+    // A descriptor left open across exec, as the web engine's sockets are.
+    int inherited[2];
+    QCOMPARE(::pipe(inherited), 0);
+    const QString output = m_dir.filePath(QStringLiteral("fds.txt"));
+    qputenv("FDLISTER_OUTPUT", output.toLocal8Bit());
+    QVERIFY(startDetachedProcess(QStringLiteral(FDLISTER)));
+    qunsetenv("FDLISTER_OUTPUT");
+    QStringList fds;
+    QTRY_VERIFY([&] {
+        QFile file(output);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        fds = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return fds.endsWith(QStringLiteral("end"));
+    }());
+    ::close(inherited[0]);
+    ::close(inherited[1]);
+    fds.removeLast();
+    fds.sort();
+    QCOMPARE(fds, (QStringList{"0", "1", "2"}));
 }
 
 void TestStartup::restartStartsOwnExecutableThenEndsTheLoop_data()

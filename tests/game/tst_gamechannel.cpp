@@ -112,7 +112,9 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
         openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
     QVERIFY(m_peer->waitForLine(from("Host", "JOIN :" + Lobby)) >= 0);
     QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
-    QCOMPARE(copy->gameControl<QLabel>(QStringLiteral("Label2"))->text(), QStringLiteral("Iliad"));
+    const auto *target = copy->gameControl<QLabel>(QStringLiteral("Label2"));
+    QCOMPARE(target->text(), QStringLiteral("Iliad"));
+    QVERIFY(target->width() >= target->sizeHint().width());
     QTRY_COMPARE(lastLogLine(*copy),
                  QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
 

@@ -11,7 +11,6 @@ class TestAboutForm : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Quorvane")); }
     void labels_data();
     void labels();
     void linkAndButtonLook();

@@ -30,7 +30,6 @@ class TestHandlerGuard : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Quorvane")); }
     void errorIsReportedAndTheLoopGoesOn();
     void unknownErrorIsReported();
     void argumentsReachTheHandler();

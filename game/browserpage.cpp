@@ -1,0 +1,139 @@
+#include "browserpage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+const QString ReporterName = QStringLiteral("quorvane-navigation");
+const QString StyleName = QStringLiteral("quorvane-style");
+
+// Runs in every new document of every frame, in a world of its own that the
+// page's scripts cannot see into: reports the document's address, then every
+// jump within the document that changes it.
+const char ReporterSource[] = R"JS(
+(function () {
+    'use strict';
+    const prefix = @PREFIX@;
+    let reported = location.href;
+    console.log(prefix + reported);
+    // Jumps within the document: the history API ends in navigatesuccess,
+    // going back or forward over a jump only in popstate, a fragment change in
+    // hashchange as well. One jump can bring several of them.
+    function jumped() {
+        if (location.href !== reported) {
+            reported = location.href;
+            console.log(prefix + reported);
+        }
+    }
+    navigation.addEventListener('navigatesuccess', jumped);
+    window.addEventListener('popstate', jumped);
+    window.addEventListener('hashchange', jumped);
+})();
+)JS";
+
+const char StyleSource[] = R"JS(
+(function () {
+    'use strict';
+    const sheets = @SHEETS@;
+    function insert() {
+        for (const text of sheets) {
+            const style = document.createElement('style');
+            style.className = 'quorvane-style';
+            style.textContent = text;
+            document.documentElement.appendChild(style);
+        }
+    }
+    if (document.documentElement) {
+        insert();
+    } else {
+        // Documents are set up before the parser has made their root element.
+        const watcher = new MutationObserver(function () {
+            if (document.documentElement) {
+                watcher.disconnect();
+                insert();
+            }
+        });
+        watcher.observe(document, {childList: true});
+    }
+})();
+)JS";
+
+// A JavaScript literal for the value, escapes and all.
+QString scriptLiteral(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QWebEngineScript documentScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+// A page's scripts can give their own console messages any source name (a
+// "sourceURL" comment does it), so a report must also carry a secret that
+// only our own script knows: a fresh one for every page.
+QString makeReportPrefix()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return ReporterName + u':'
+           + QString::fromLatin1(
+               QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex())
+           + u' ';
+}
+
+} // namespace
+
+BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+    , m_reportPrefix(makeReportPrefix())
+{
+    scripts().insert(documentScript(
+        ReporterName, QString::fromLatin1(ReporterSource)
+                          .replace(QStringLiteral("@PREFIX@"), scriptLiteral(m_reportPrefix))));
+}
+
+void BrowserPage::setDocumentStyleSheets(const QStringList &sheets)
+{
+    for (const QWebEngineScript &old : scripts().find(StyleName))
+        scripts().remove(old);
+    if (sheets.isEmpty())
+        return;
+    scripts().insert(
+        documentScript(StyleName, QString::fromLatin1(StyleSource)
+                                      .replace(QStringLiteral("@SHEETS@"),
+                                               scriptLiteral(QJsonArray::fromStringList(sheets)))));
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                           const QString &message, int lineNumber,
+                                           const QString &sourceID)
+{
+    if (sourceID != QStringLiteral("userscript:") + ReporterName
+        || !message.startsWith(m_reportPrefix)) {
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+        return;
+    }
+    const QUrl url(message.mid(m_reportPrefix.size()));
+    // The engine's own documents (its error page, a frame's empty first
+    // document) are no page that the player reached.
+    if (url.scheme() == QStringLiteral("about") || url.scheme() == QStringLiteral("chrome-error"))
+        return;
+    // Escaped letters beyond ASCII are given decoded, as the engine shows them
+    // (".../wiki/Café", not ".../wiki/Caf%C3%A9"), so that a target typed with
+    // accented letters can be won. Blanks and control characters stay escaped:
+    // the address must remain one word of an announcement.
+    emit navigationCompleted(url.toString(QUrl::EncodeSpaces));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+#include <QWebEnginePage>
+
+// The page of the game's web view and the decisions about it: which messages
+// of its scripts are trusted as reports of a completed navigation, in which
+// form a reached address is given, and which style sheets every new document
+// gets.
+class BrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+    // Every document of the page and of its frames made from now on gets one
+    // <style> element per sheet, in this order; documents already shown keep
+    // what they have.
+    void setDocumentStyleSheets(const QStringList &sheets);
+
+signals:
+    // A navigation of the page or of any frame in it has completed: a new
+    // document, or a jump within one (fragment, history API). Given once per
+    // navigation, with the frame's address after redirects.
+    void navigationCompleted(const QString &url);
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceID) override;
+
+private:
+    const QString m_reportPrefix;
+};

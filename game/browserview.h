@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWebEngineView>
+
+class BrowserPage;
+
+// The game's web view. Cheap to make: the engine's profile and page come only
+// with warmUp(), at the latest when the view is first shown, that is when the
+// game window opens. So nothing of the engine is set up in the lobby phase,
+// and the first article after the start still loads fast.
+class BrowserView : public QWebEngineView
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserView(QWidget *parent = nullptr);
+
+    // Makes the profile and the page; loads nothing, so reports no navigation.
+    // Runs once; showing the view and the calls below warm up first themselves.
+    void warmUp();
+    bool isWarm() const;
+    BrowserPage *browserPage();
+
+    void navigate(const QString &address);
+    void goBack();
+    void goForward();
+
+protected:
+    // The engine's view would make a page of its own when shown.
+    void showEvent(QShowEvent *event) override;
+
+signals:
+    // Every completed navigation of the page or of a frame in it, once each,
+    // with the final address (BrowserPage::navigationCompleted).
+    void navigationCompleted(const QString &url);
+
+private:
+    BrowserPage *m_page = nullptr;
+};

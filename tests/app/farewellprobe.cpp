@@ -1,0 +1,49 @@
+// Hosts a game on the server given as arguments, closes the game window as
+// soon as the game is advertised, and ends the way the program ends after a
+// game: by RestartApplication, here starting nothing. Used to show that the
+// farewells leave before the process is gone.
+//
+// usage: farewellprobe HOST PORT SETTINGSDIR
+#include "gamesettings.h"
+#include "restart.h"
+#include "settingsstore.h"
+#include "vortex.h"
+#include "windowset.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 2;
+    GameSettings settings = GameSettings::defaults();
+    settings.ServerHost = args.at(1);
+    settings.ServerPort = args.at(2);
+    SettingsStore store(args.at(3) + QStringLiteral("/settings.json"));
+    WindowSet windows(settings, store,
+                      [] { RestartApplication([](const QString &) { return true; }); });
+    windows.lobby.Vortex1->IrcOptions.ServerHost.clear();
+
+    TForm2 &game = windows.game;
+    game.show();
+    game.Vortex1->Connect();
+    game.GameChannel = QStringLiteral("#Prober");
+    game.TargetArticle = QStringLiteral("Chair");
+    game.IsHost = true;
+    game.GameOpen = true;
+    game.Vortex1->IrcOptions.MyNick = QStringLiteral("Prober");
+
+    // The target is shown at the end of the message of the day, right after
+    // the game is advertised.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!game.findChild<QLabel *>(QStringLiteral("Label2"))->text().isEmpty())
+            game.close();
+    });
+    poll.start(5);
+    return app.exec();
+}

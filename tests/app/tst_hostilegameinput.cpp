@@ -1,0 +1,243 @@
+#include "eventloopturns.h"
+#include "gamecopy.h"
+#include "irctestclient.h"
+#include "modalwatcher.h"
+#include "ngircdserver.h"
+#include "scriptedircserver.h"
+#include "vortex.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <string_view>
+
+using namespace std::string_view_literals;
+using Lines = QList<QByteArray>;
+
+// What strangers can send to the real game window: bursts of lines, lines
+// that break the rules, CTCP requests, markup and odd nicks, and games of odd
+// names to join. Nothing crashes, nothing shows as markup, nothing is
+// answered that should not be. The lobby's side is in tst_hostileinput.
+class TestHostileGameInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void burstIntoTheGameWindow();
+    void badLinesIntoTheGameWindow_data();
+    void badLinesIntoTheGameWindow();
+    void gamesOfOddNamesOpen_data();
+    void gamesOfOddNamesOpen();
+
+private:
+    NgircdServer m_server;
+};
+
+namespace {
+
+const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
+constexpr int Burst = 100000;
+constexpr int BurstTimeoutMs = 300000;
+
+// The lines that a host's game window whose target is Iliad sends to
+// register and get going, and nothing more.
+const Lines HostLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Host",
+                      "Join #quorvanerun", "Join #Host", "PRIVMSG #quorvanerun :game Iliad"};
+const QByteArray GameSentinel = ":Sentinel!s@h PRIVMSG #Host :sentinel\r\n";
+
+// Bytes as written, NULs included.
+QByteArray raw(std::string_view bytes)
+{
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+QStringList logLines(const QString &log)
+{
+    return log.split(QLatin1Char('\n'));
+}
+
+// A host's game window, opened from the lobby, whose client talks to a
+// scripted server; the lobby has no server at all.
+struct ScriptedHost
+{
+    bool start()
+    {
+        copy = std::make_unique<GameCopy>(QString(), server.port(), Base, QStringLiteral("Host"));
+        TForm2 &game = copy->windows->game;
+        game.Vortex1->IrcOptions.ServerHost = server.host();
+        game.show();
+        game.Vortex1->Connect();
+        copy->windows->lobby.hide();
+        game.GameChannel = QStringLiteral("#Host");
+        game.TargetArticle = QStringLiteral("Iliad");
+        game.IsHost = true;
+        game.Started = false;
+        game.GameOpen = true;
+        game.Vortex1->IrcOptions.MyNick = QStringLiteral("Host");
+        if (!server.waitForLines(2))
+            return false;
+        server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});
+        return server.waitForLines(HostLines.size());
+    }
+
+    ScriptedIrcServer server;
+    std::unique_ptr<GameCopy> copy;
+};
+
+} // namespace
+
+void TestHostileGameInput::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+}
+
+void TestHostileGameInput::burstIntoTheGameWindow()
+{
+    ScriptedHost host;
+    QVERIFY(host.start());
+    ModalWatcher dialogs;
+
+    // Chat, and where another player is, in turn.
+    QByteArray burst;
+    QStringList expected;
+    for (int i = 0; i < Burst; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 2 == 0) {
+            burst += ":Flood!f@h PRIVMSG #Host :chat " + n + "\r\n";
+            expected << QStringLiteral("> Flood said: chat ") + QString::fromLatin1(n);
+        } else {
+            burst += ":Flood!f@h PRIVMSG #Host :navigate " + Base.toUtf8() + "Page_" + n + "\r\n";
+            expected << QStringLiteral("> Flood is at Page_") + QString::fromLatin1(n);
+        }
+    }
+    EventLoopTurns loop;
+    host.server.sendRaw(burst);
+    QTRY_VERIFY_WITH_TIMEOUT(host.copy->gameLog().endsWith(expected.last()), BurstTimeoutMs);
+
+    const QStringList lines = logLines(host.copy->gameLog());
+    QCOMPARE(lines.mid(lines.size() - Burst), expected);
+    QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
+    QCOMPARE(host.server.receivedLines(), HostLines);
+    QCOMPARE(dialogs.boxes.size(), 0);
+}
+
+void TestHostileGameInput::badLinesIntoTheGameWindow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<Lines>("answers");
+
+    QByteArray ctcp;
+    for (const QByteArray &request : {"VERSION", "PING 1", "TIME", "FINGER", "ACTION waves",
+                                      "DCC SEND f 1 2 3", "CLIENTINFO", "USERINFO", "SOURCE"}) {
+        ctcp += ":Bob!b@h PRIVMSG #Host :\x01" + request + "\x01\r\n";
+        ctcp += ":Bob!b@h PRIVMSG #quorvanerun :\x01" + request + "\x01\r\n";
+        ctcp += ":Bob!b@h PRIVMSG Host :\x01" + request + "\x01\r\n";
+    }
+    QTest::newRow("CTCP requests of every kind") << ctcp << QStringList() << Lines();
+    QTest::newRow("a CTCP request that looks like update2")
+        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :\x01update2\x01\r\n") << QStringList()
+        << Lines();
+    QTest::newRow("update2 in another letter case, and privately")
+        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :Update2\r\n"
+                      ":Bob!b@h PRIVMSG Host :update2\r\n"
+                      ":Bob!b@h PRIVMSG #QUORVANERUN :update2\r\n")
+        << QStringList() << Lines();
+    QTest::newRow("update2 is answered, once each")
+        << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :update2\r\n"
+                      ":Bob!b@h PRIVMSG #quorvanerun :update2 and more\r\n")
+        << QStringList()
+        << Lines{"PRIVMSG #quorvanerun :game Iliad", "PRIVMSG #quorvanerun :game Iliad"};
+    QTest::newRow("markup, NULs and invalid UTF-8 in the game channel")
+        << raw(":[Br]^!b@h PRIVMSG #Host :<b>hi</b> \xff\r\n"
+               ":[Br]^!b@h PRIVMSG #Host :navigate <script>x</script>\r\n"
+               ":{x}|`_!b@h PRIVMSG #Host :exit\r\n"
+               ":{x}|`_!b@h JOIN :#Host\r\n"
+               ":Nul!b@h PRIVMSG #Host :a\0b\r\n"sv)
+        << QStringList{QString::fromUtf8("> [Br]^ said: <b>hi</b> \xef\xbf\xbd"),
+                       "> [Br]^ is at <script>x</script>", "> {x}|`_ left the game.",
+                       "> {x}|`_ joined the game, but hasn't pressed \"I'm ready!\".",
+                       QStringLiteral("> Nul said: a") + QChar(0) + u'b'}
+        << Lines();
+    QTest::newRow("70,000 bytes without a line end")
+        << QByteArray(70000, 'r') + ":Bob!b@h PRIVMSG #Host :ready\r\n"
+        << QStringList() << Lines();
+}
+
+void TestHostileGameInput::badLinesIntoTheGameWindow()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, logged);
+    QFETCH(Lines, answers);
+
+    ScriptedHost host;
+    QVERIFY(host.start());
+    ModalWatcher dialogs;
+    const qsizetype before = logLines(host.copy->gameLog()).size();
+    host.server.sendRaw(bytes + GameSentinel);
+    QTRY_VERIFY(host.copy->gameLog().endsWith(QStringLiteral("> Sentinel said: sentinel")));
+
+    const QStringList lines = logLines(host.copy->gameLog());
+    QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);
+    QVERIFY(host.server.waitForLines(HostLines.size() + answers.size()));
+    QCOMPARE(host.server.receivedLines(), HostLines + answers);
+    QVERIFY(!host.copy->windows->game.Started);
+    QCOMPARE(host.copy->gameControl<QLabel>(QStringLiteral("Label2"))->textFormat(), Qt::PlainText);
+    QCOMPARE(dialogs.boxes.size(), 0);
+}
+
+void TestHostileGameInput::gamesOfOddNamesOpen_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("markup in the title")
+        << QByteArray("Host") << QByteArray("<b>Bold</b><img/src=x>");
+    QTest::newRow("a title of 400 characters") << QByteArray("Long") << QByteArray(400, 'T');
+    QTest::newRow("a host with brackets and carets")
+        << QByteArray("[Br]^{x}|`_") << QByteArray("Iliad");
+}
+
+void TestHostileGameInput::gamesOfOddNamesOpen()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, title);
+
+    ModalWatcher dialogs;
+    IrcTestClient advertiser(host);
+    QVERIFY(advertiser.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(advertiser.join("#quorvanerun"));
+    QVERIFY(advertiser.join('#' + host));
+    GameCopy copy(m_server.host(), m_server.port(), Base, QStringLiteral("Joiner"));
+    QVERIFY(advertiser.waitForLine([](const QByteArray &line) {
+        return line.startsWith(":Joiner!") && line.endsWith(" JOIN :#quorvanerun");
+    }) >= 0);
+    advertiser.sendLine("PRIVMSG #quorvanerun :game " + title);
+    auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    QTRY_COMPARE(list->count(), 1);
+    const QString entry = QString::fromUtf8(host + " - " + title);
+    QCOMPARE(list->item(0)->text(), entry);
+
+    // The game opens with its host and title as they came, and its window
+    // joins the host's channel and shows the title as text.
+    list->setCurrentRow(0);
+    copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    const TForm2 &game = copy.windows->game;
+    QVERIFY(game.isVisible());
+    QCOMPARE(game.GameChannel, QString::fromUtf8('#' + host));
+    QCOMPARE(game.TargetArticle, QString::fromUtf8(title));
+    QVERIFY(advertiser.waitForLine([&](const QByteArray &line) {
+        return line.startsWith(":Joiner") && line.endsWith(" JOIN :#" + host);
+    }) >= 0);
+    const auto *target = copy.gameControl<QLabel>(QStringLiteral("Label2"));
+    QTRY_COMPARE(target->text(), QString::fromUtf8(title));
+    QCOMPARE(target->textFormat(), Qt::PlainText);
+    QCOMPARE(dialogs.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestHostileGameInput)
+#include "tst_hostilegameinput.moc"

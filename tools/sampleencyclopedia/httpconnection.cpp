@@ -1,0 +1,93 @@
+#include "httpconnection.h"
+
+#include "httpresponse.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// A browser's request head is a few hundred bytes; anything far larger is not
+// one of ours and is refused rather than buffered.
+constexpr qsizetype MaxHeadBytes = 64 * 1024;
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
+    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    readRequests();
+}
+
+void HttpConnection::readRequests()
+{
+    m_buffer += m_socket->readAll();
+    while (m_socket->state() == QAbstractSocket::ConnectedState && takeRequest()) {
+    }
+}
+
+// Answers the first complete request in the buffer; false when none is there
+// yet or the connection is being closed.
+bool HttpConnection::takeRequest()
+{
+    if (m_bodyToSkip > 0) {
+        const qint64 skipped = qMin<qint64>(m_bodyToSkip, m_buffer.size());
+        m_buffer.remove(0, skipped);
+        m_bodyToSkip -= skipped;
+        if (m_bodyToSkip > 0)
+            return false;
+    }
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (m_buffer.size() > MaxHeadBytes)
+            send(HttpResponse::text(431, "Request head too large"), false);
+        return false;
+    }
+    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+    m_buffer.remove(0, end + 4);
+
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+        send(HttpResponse::text(400, "Malformed request line"), false);
+        return false;
+    }
+    QByteArray connection;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            m_bodyToSkip = value.toLongLong();
+        else if (name == "connection")
+            connection = value.toLower();
+    }
+    const bool keepAlive =
+        requestLine.at(2) == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+    send(m_handler(requestLine.at(0), requestLine.at(1)), keepAlive);
+    return keepAlive;
+}
+
+void HttpConnection::send(const HttpResponse &response, bool keepAlive)
+{
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reasonPhrase() + "\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    // Every answer is asked for afresh: the random page must never come from a
+    // cache, and timings must not depend on what an earlier run left behind.
+    out += "Cache-Control: no-store\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    out += response.body;
+    m_socket->write(out);
+    if (!keepAlive)
+        m_socket->disconnectFromHost();
+}

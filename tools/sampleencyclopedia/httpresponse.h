@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// One answer of the sample encyclopedia's HTTP responder.
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static HttpResponse html(int status, const QByteArray &body);
+    static HttpResponse text(int status, const QByteArray &body);
+    // A temporary redirect, so that the engine asks again every time.
+    static HttpResponse redirect(const QByteArray &location);
+
+    QByteArray reasonPhrase() const;
+};
