@@ -35,13 +35,6 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
-auto from(const QByteArray &nick, const QByteArray &rest)
-{
-    return [=](const QByteArray &line) {
-        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
-    };
-}
-
 bool isUnconnected(TVortex *client)
 {
     const auto *socket = client->findChild<QTcpSocket *>();
@@ -83,9 +76,9 @@ void TestGameNetworkFaults::serverStoppedInTheMiddleOfAGame()
 
     auto host =
         std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Host"));
-    QVERIFY(peer.waitForLine(from("Host", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(peer.waitForLine(lineFrom("Host", "JOIN :" + Lobby)) >= 0);
     createGame(*host, QStringLiteral("Iliad"));
-    QVERIFY(peer.waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+    QVERIFY(peer.waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
     QVERIFY(peer.join("#Host"));
     peer.sendLine("PRIVMSG #Host :ready");
     TForm2 &game = host->windows->game;
@@ -163,14 +156,14 @@ void TestGameNetworkFaults::serverThatSendsOneByteAtATime()
     QVERIFY(watcher.join(Lobby));
 
     GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
     createGame(copy, QStringLiteral("Iliad"));
-    QVERIFY(watcher.waitForLine(from("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000) >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(copy.gameControl<QLabel>(QStringLiteral("Label2"))->text(),
                               QStringLiteral("Iliad"), 60000);
     watcher.sendLine("PRIVMSG " + Lobby + " :update2");
     const qsizetype asked = watcher.lines().size();
-    QVERIFY(watcher.waitForLine(from("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
             >= 0);
     QCOMPARE(dialogs.boxes.size(), 0);
 }

@@ -68,17 +68,8 @@ struct ScriptedHost
     bool start()
     {
         copy = std::make_unique<GameCopy>(QString(), server.port(), Base, QStringLiteral("Host"));
-        TForm2 &game = copy->windows->game;
-        game.Vortex1->IrcOptions.ServerHost = server.host();
-        game.show();
-        game.Vortex1->Connect();
-        copy->windows->lobby.hide();
-        game.GameChannel = QStringLiteral("#Host");
-        game.TargetArticle = QStringLiteral("Iliad");
-        game.IsHost = true;
-        game.Started = false;
-        game.GameOpen = true;
-        game.Vortex1->IrcOptions.MyNick = QStringLiteral("Host");
+        copy->openGame(server.host(), QStringLiteral("Host"), QStringLiteral("#Host"),
+                       QStringLiteral("Iliad"), true);
         if (!server.waitForLines(2))
             return false;
         server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});

@@ -35,13 +35,6 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
-auto from(const QByteArray &nick, const QByteArray &rest)
-{
-    return [=](const QByteArray &line) {
-        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
-    };
-}
-
 bool isUnconnected(TVortex *client)
 {
     const auto *socket = client->findChild<QTcpSocket *>();
@@ -81,7 +74,7 @@ void TestNetworkFaults::serverStoppedUnderTheLobby()
     QVERIFY(host.join(Lobby));
     auto copy =
         std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Waiting"));
-    QVERIFY(host.waitForLine(from("Waiting", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(host.waitForLine(lineFrom("Waiting", "JOIN :" + Lobby)) >= 0);
     host.sendLine("PRIVMSG " + Lobby + " :game Iliad");
     auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QTRY_COMPARE(list->count(), 1);
@@ -157,7 +150,7 @@ void TestNetworkFaults::serverThatSendsOneByteAtATime()
     QVERIFY(watcher.join(Lobby));
 
     GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(copy.lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),

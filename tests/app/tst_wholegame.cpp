@@ -14,15 +14,6 @@ namespace {
 
 constexpr int PageTimeoutMs = 30000;
 
-QStringList listEntries(const GameCopy &copy)
-{
-    QStringList entries;
-    const auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-    for (int row = 0; row < list->count(); ++row)
-        entries << list->item(row)->text();
-    return entries;
-}
-
 bool connected(const GameCopy &copy)
 {
     return copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server."));
@@ -82,12 +73,12 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     alice->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
     TForm2 &aliceGame = alice->windows->game;
     QVERIFY(aliceGame.isVisible());
-    QTRY_COMPARE(listEntries(*bob), QStringList{"Alice - United_States"});
-    QTRY_COMPARE(listEntries(*dora), QStringList{"Alice - United_States"});
+    QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
+    QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
 
     // Carol connects later and learns of the game by asking.
     auto carol = newCopy(QStringLiteral("Carol"));
-    QTRY_COMPARE(listEntries(*carol), QStringList{"Alice - United_States"});
+    QTRY_COMPARE(carol->gameListEntries(), QStringList{"Alice - United_States"});
 
     // Bob joins and is ready; Alice starts by herself.
     joinFirstGame(*bob);
@@ -144,7 +135,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     // Alice leaves: the game is taken off the lobbies and she restarts.
     QVERIFY(aliceGame.close());
     QCOMPARE(alice->restarts, 1);
-    QTRY_COMPARE(listEntries(*dora), QStringList());
+    QTRY_COMPARE(dora->gameListEntries(), QStringList());
     QTRY_VERIFY(bob->gameLog().endsWith(QStringLiteral("> Alice left the game.")));
     QVERIFY(bobGame.close());
     QVERIFY(carolGame.close());

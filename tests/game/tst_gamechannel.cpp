@@ -14,13 +14,6 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
-auto from(const QByteArray &nick, const QByteArray &rest)
-{
-    return [=](const QByteArray &line) {
-        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
-    };
-}
-
 int count(const IrcTestClient &client, const std::function<bool(const QByteArray &)> &match)
 {
     return int(std::count_if(client.lines().begin(), client.lines().end(), match));
@@ -85,19 +78,7 @@ GameCopy *TestGameChannel::openGame(const QString &nick, const QString &channel,
     // No server for the lobby: only the game window talks in these tests.
     m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(), Base, nick));
     GameCopy *copy = m_copies.back().get();
-    TForm2 &game = copy->windows->game;
-    game.Vortex1->IrcOptions.ServerHost = m_server.host();
-    game.show();
-    game.Vortex1->Connect();
-    copy->windows->lobby.hide();
-    game.GameChannel = channel;
-    game.TargetArticle = target;
-    game.IsHost = host;
-    game.Started = false;
-    game.GameOpen = host;
-    game.Vortex1->IrcOptions.MyNick = nick;
-    if (!host)
-        game.Button1->setEnabled(true);
+    copy->openGame(m_server.host(), nick, channel, target, host);
     return copy;
 }
 
@@ -110,8 +91,8 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
 {
     GameCopy *copy =
         openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
-    QVERIFY(m_peer->waitForLine(from("Host", "JOIN :" + Lobby)) >= 0);
-    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
     const auto *target = copy->gameControl<QLabel>(QStringLiteral("Label2"));
     QCOMPARE(target->text(), QStringLiteral("Iliad"));
     QVERIFY(target->width() >= target->sizeHint().width());
@@ -119,7 +100,7 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
                  QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
 
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
-    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad"),
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad"),
                                 m_peer->lines().size())
             >= 0);
 
@@ -127,7 +108,7 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
     const qsizetype before = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->sync());
-    QCOMPARE(m_peer->waitForLine(from("Host", "PRIVMSG"), before, 300), -1);
+    QCOMPARE(m_peer->waitForLine(lineFrom("Host", "PRIVMSG"), before, 300), -1);
 }
 
 void TestGameChannel::joinerNeverAnswersUpdate2()
@@ -135,10 +116,10 @@ void TestGameChannel::joinerNeverAnswersUpdate2()
     GameCopy *copy =
         openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
     copy->windows->game.GameOpen = true;
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :" + Lobby)) >= 0);
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->sync());
-    QCOMPARE(m_peer->waitForLine(from("Joiner", "PRIVMSG"), 0, 300), -1);
+    QCOMPARE(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG"), 0, 300), -1);
 }
 
 void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
@@ -147,7 +128,7 @@ void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
         openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
     TForm2 &game = copy->windows->game;
     QVERIFY(!game.Button1->isEnabled());
-    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
 
     QVERIFY(m_peer->join("#Host"));
     const QString peerNick = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
@@ -157,7 +138,7 @@ void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
     QVERIFY(!game.Started);
 
     m_peer->sendLine("PRIVMSG #Host :ready");
-    QVERIFY(m_peer->waitForLine(from("Host", "PRIVMSG #Host :ready")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG #Host :ready")) >= 0);
     QVERIFY(game.Started);
     QVERIFY(!game.Button1->isEnabled());
     QVERIFY(
@@ -172,9 +153,9 @@ void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
     IrcTestClient late("late");
     QVERIFY(late.registerAt(m_server.host(), m_server.port()));
     QVERIFY(late.join("#Host"));
-    QVERIFY(late.waitForLine(from("Host", "PRIVMSG #Host :alreadystarted")) >= 0);
+    QVERIFY(late.waitForLine(lineFrom("Host", "PRIVMSG #Host :alreadystarted")) >= 0);
     QVERIFY(m_peer->sync());
-    QCOMPARE(count(*m_peer, from("Host", "PRIVMSG #Host :ready")), 1);
+    QCOMPARE(count(*m_peer, lineFrom("Host", "PRIVMSG #Host :ready")), 1);
     QCOMPARE(copy->gameLog().count(QStringLiteral(" is ready to play.")), 2);
 }
 
@@ -183,7 +164,7 @@ void TestGameChannel::joinerStartsOnceOnAlreadyStarted()
     QVERIFY(m_peer->join("#Host"));
     GameCopy *copy =
         openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     // Another player's "ready" starts no joiner.
     m_peer->sendLine("PRIVMSG #Host :ready");
     QTRY_VERIFY(copy->gameLog().endsWith(QStringLiteral(" is ready to play.")));
@@ -191,10 +172,10 @@ void TestGameChannel::joinerStartsOnceOnAlreadyStarted()
 
     m_peer->sendLine("PRIVMSG #Host :alreadystarted");
     m_peer->sendLine("PRIVMSG #Host :alreadystarted");
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :ready")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :ready")) >= 0);
     QVERIFY(m_peer->sync());
     QTRY_VERIFY(copy->windows->game.Started);
-    QCOMPARE(count(*m_peer, from("Joiner", "PRIVMSG #Host :ready")), 1);
+    QCOMPARE(count(*m_peer, lineFrom("Joiner", "PRIVMSG #Host :ready")), 1);
     QVERIFY(!copy->windows->game.Button1->isEnabled());
 }
 
@@ -203,7 +184,7 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     QVERIFY(m_peer->join("#Host"));
     GameCopy *copy =
         openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     const QByteArray nick = m_peer->lines().first().split(' ').value(2);
 
     m_peer->sendLine("PRIVMSG #Host :  Ready now");
@@ -224,7 +205,7 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     QCOMPARE(input->toPlainText(), QString());
     QTest::keyClicks(input, QStringLiteral("see you"));
     QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :see you")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :see you")) >= 0);
     QCOMPARE(lastLogLine(*copy), QStringLiteral("> You said: see you"));
     QCOMPARE(input->toPlainText(), QString());
 }
@@ -268,7 +249,7 @@ void TestGameChannel::announcementOfAnother()
 
     QVERIFY(m_peer->join("#Host"));
     GameCopy *copy = openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), target, false);
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     const QString nick = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
     m_peer->sendLine("PRIVMSG #Host :navigate " + address.toUtf8());
     QTRY_COMPARE(lastLogLine(*copy), QStringLiteral("> ") + nick + QLatin1Char(' ') + line);
@@ -294,13 +275,13 @@ void TestGameChannel::closingSaysFarewells()
     GameCopy *copy = openGame(host ? QStringLiteral("Host") : QStringLiteral("Joiner"),
                               QStringLiteral("#Host"), QStringLiteral("Iliad"), host);
     const QByteArray nick = host ? "Host" : "Joiner";
-    QVERIFY(m_peer->waitForLine(from(nick, "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom(nick, "JOIN :#Host")) >= 0);
     QVERIFY(copy->windows->game.close());
     QCOMPARE(copy->restarts, 1);
-    const qsizetype exit = m_peer->waitForLine(from(nick, "PRIVMSG #Host :exit"));
+    const qsizetype exit = m_peer->waitForLine(lineFrom(nick, "PRIVMSG #Host :exit"));
     QVERIFY(exit >= 0);
     const qsizetype gameexit = m_peer->waitForLine(
-        from(nick, "PRIVMSG " + Lobby + " :gameexit Iliad"), 0, host ? 10000 : 300);
+        lineFrom(nick, "PRIVMSG " + Lobby + " :gameexit Iliad"), 0, host ? 10000 : 300);
     QCOMPARE(gameexit > exit, host);
 }
 

@@ -16,13 +16,6 @@ namespace {
 
 constexpr int PageTimeoutMs = 30000;
 
-auto from(const QByteArray &nick, const QByteArray &rest)
-{
-    return [=](const QByteArray &line) {
-        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
-    };
-}
-
 } // namespace
 
 // The game window with its web view: what a player's pages announce, the
@@ -77,37 +70,31 @@ void TestRace::cleanup()
 
 GameCopy *TestRace::openJoinedGame(const QString &target)
 {
-    m_copies.push_back(std::make_unique<GameCopy>(
-        QString(), m_server.port(), m_encyclopedia.articleBaseUrl(), QStringLiteral("Joiner")));
+    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(),
+                                                  m_encyclopedia.articleBaseUrl(),
+                                                  QStringLiteral("Joiner")));
     GameCopy *copy = m_copies.back().get();
-    TForm2 &game = copy->windows->game;
-    game.Vortex1->IrcOptions.ServerHost = m_server.host();
-    game.show();
-    game.Vortex1->Connect();
-    copy->windows->lobby.hide();
-    game.GameChannel = QStringLiteral("#Host");
-    game.TargetArticle = target;
-    game.Vortex1->IrcOptions.MyNick = QStringLiteral("Joiner");
-    game.Button1->setEnabled(true);
+    copy->openGame(m_server.host(), QStringLiteral("Joiner"), QStringLiteral("#Host"), target,
+                   false);
     return copy;
 }
 
 void TestRace::everyFrameIsAnnouncedAndATargetFrameWins()
 {
     GameCopy *copy = openJoinedGame(QStringLiteral("Painting"));
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     const QByteArray base = m_encyclopedia.articleBaseUrl().toUtf8();
     const QByteArray landing = m_encyclopedia.nextRandomArticle().toUtf8();
     copy->windows->game.Button1->click();
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :navigate " + base + landing), 0,
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + landing), 0,
                                 PageTimeoutMs)
             >= 0);
 
     browser(copy)->navigate(QString::fromUtf8(base) + QStringLiteral("Picture_frame"));
     const qsizetype page = m_peer->waitForLine(
-        from("Joiner", "PRIVMSG #Host :navigate " + base + "Picture_frame"), 0, PageTimeoutMs);
+        lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Picture_frame"), 0, PageTimeoutMs);
     QVERIFY(page >= 0);
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :navigate " + base + "Painting"), 0,
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Painting"), 0,
                                 PageTimeoutMs)
             >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -125,13 +112,13 @@ void TestRace::everyFrameIsAnnouncedAndATargetFrameWins()
 void TestRace::targetWithAccentsIsWonFromItsEscapedAddress()
 {
     GameCopy *copy = openJoinedGame(QStringLiteral("caf\u00e9"));
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     copy->windows->game.Button1->click();
     const QString base = m_encyclopedia.articleBaseUrl();
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :navigate"), 0, PageTimeoutMs) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate"), 0, PageTimeoutMs) >= 0);
 
     browser(copy)->navigate(base + QStringLiteral("Caf%C3%A9"));
-    QVERIFY(m_peer->waitForLine(from("Joiner", "PRIVMSG #Host :navigate "
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate "
                                                    + (base + QStringLiteral("Caf\u00e9")).toUtf8()),
                                 0, PageTimeoutMs)
             >= 0);
@@ -143,7 +130,7 @@ void TestRace::targetWithAccentsIsWonFromItsEscapedAddress()
 void TestRace::pageSettingsHoldFromTheStartOn()
 {
     GameCopy *copy = openJoinedGame(QStringLiteral("Chair"));
-    QVERIFY(m_peer->waitForLine(from("Joiner", "JOIN :#Host")) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     TForm2 &game = copy->windows->game;
     QCOMPARE(game.BrowserHost, nullptr);
 

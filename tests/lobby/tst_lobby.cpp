@@ -20,23 +20,6 @@ namespace {
 
 const QByteArray Lobby = "#quorvanerun";
 
-// A line the server relays from nick, such as ":Bob!~quor@host PRIVMSG ...".
-auto from(const QByteArray &nick, const QByteArray &rest)
-{
-    return [=](const QByteArray &line) {
-        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
-    };
-}
-
-QStringList listEntries(const GameCopy &copy)
-{
-    QStringList entries;
-    const auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-    for (int row = 0; row < list->count(); ++row)
-        entries << list->item(row)->text();
-    return entries;
-}
-
 } // namespace
 
 class TestLobby : public QObject
@@ -105,8 +88,8 @@ void TestLobby::connectsJoinsAndAsksForGames()
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
     QCOMPARE(copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))->text(),
              QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN :" + Lobby)) >= 0);
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
     QTRY_VERIFY(
         copy->lobbyLog().contains(QStringLiteral("> You are now connected to the server.")));
     // ngircd's 251 reads "There are 2 users and 0 services on 1 servers":
@@ -142,7 +125,7 @@ void TestLobby::gameListFollowsTheLobbyChannel()
     for (const Step &step : steps) {
         step.sender->sendLine("PRIVMSG " + Lobby + " :" + step.text);
         QVERIFY(step.sender->sync());
-        QTRY_COMPARE(listEntries(*copy), step.entries);
+        QTRY_COMPARE(copy->gameListEntries(), step.entries);
     }
 
     host.sendLine("PRIVMSG " + Lobby + " :update2");
@@ -152,13 +135,13 @@ void TestLobby::gameListFollowsTheLobbyChannel()
     QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("<Host>   hello there")));
     QVERIFY(copy->lobbyLog().contains(QStringLiteral("<Host> Game Rammstein\n")));
     QVERIFY(!copy->lobbyLog().contains(QStringLiteral("update2")));
-    QCOMPARE(listEntries(*copy), QStringList{"Other - "});
+    QCOMPARE(copy->gameListEntries(), QStringList{"Other - "});
 }
 
 void TestLobby::presenceLines()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
     IrcTestClient bob("Bob");
     QVERIFY(bob.registerAt(m_server.host(), m_server.port()));
     QVERIFY(bob.join(Lobby));
@@ -174,7 +157,7 @@ void TestLobby::presenceLines()
 void TestLobby::chatGoesOutAsTyped()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
     auto *input = copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     QCOMPARE(input->toPlainText(),
              QStringLiteral("Type your message here and press ENTER to send..."));
@@ -185,14 +168,14 @@ void TestLobby::chatGoesOutAsTyped()
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(input->toPlainText(), QString());
     QVERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi  all")));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :hi  all")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :hi  all")) >= 0);
 
     // Pasted line breaks never start a command of their own.
     input->setPlainText(QStringLiteral("first\nJOIN #elsewhere"));
     QTest::keyClick(input, Qt::Key_Enter);
-    const qsizetype first = m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :first"));
+    const qsizetype first = m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :first"));
     QVERIFY(first >= 0);
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :JOIN #elsewhere"), first)
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :JOIN #elsewhere"), first)
             > first);
     IrcTestClient elsewhere("Elsewhere");
     QVERIFY(elsewhere.registerAt(m_server.host(), m_server.port()));
@@ -210,16 +193,16 @@ void TestLobby::refusedNickGetsDigits()
     auto *name = copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"));
     QTRY_VERIFY(QRegularExpression(QStringLiteral("^Bob\\d{1,4}$")).match(name->text()).hasMatch());
     const QByteArray nick = name->text().toUtf8();
-    QVERIFY(m_watcher->waitForLine(from(nick, "JOIN :" + Lobby)) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom(nick, "JOIN :" + Lobby)) >= 0);
     QCOMPARE(copy->windows->lobby.Vortex1->IrcOptions.MyNick, name->text());
 }
 
 void TestLobby::refreshEmptiesTheListAndCoolsDown()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
     m_watcher->sendLine("PRIVMSG " + Lobby + " :game Chair");
-    QTRY_COMPARE(listEntries(*copy).size(), 1);
+    QTRY_COMPARE(copy->gameListEntries().size(), 1);
 
     auto *timer = copy->lobbyControl<QTimer>(QStringLiteral("Timer1"));
     QCOMPARE(timer->interval(), 10000);
@@ -228,10 +211,10 @@ void TestLobby::refreshEmptiesTheListAndCoolsDown()
     auto *refresh = copy->lobbyControl<QPushButton>(QStringLiteral("Button1"));
     const qsizetype before = m_watcher->lines().size();
     refresh->click();
-    QCOMPARE(listEntries(*copy), QStringList());
+    QCOMPARE(copy->gameListEntries(), QStringList());
     QVERIFY(!refresh->isEnabled());
     QVERIFY(timer->isActive());
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2"), before) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), before) >= 0);
     QTRY_VERIFY(refresh->isEnabled());
     // The timer keeps ticking for as long as the lobby lives.
     QVERIFY(timer->isActive());
@@ -240,7 +223,7 @@ void TestLobby::refreshEmptiesTheListAndCoolsDown()
 void TestLobby::createGameHandsOverToTheGameWindow()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
     copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))
         ->setText(QStringLiteral("Carol"));
     copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
@@ -256,8 +239,8 @@ void TestLobby::createGameHandsOverToTheGameWindow()
     QVERIFY(game.IsHost);
     QVERIFY(!game.Started);
     QVERIFY(game.GameOpen);
-    QVERIFY(m_watcher->waitForLine(from("Alice", "QUIT"), before) >= 0);
-    QVERIFY(m_watcher->waitForLine(from("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"),
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "QUIT"), before) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"),
                                    before)
             >= 0);
     QCOMPARE(game.GameChannel, QStringLiteral("#Carol"));
@@ -353,13 +336,13 @@ void TestLobby::savedIntegerNickIsUsedAsDigits()
 void TestLobby::closingQuitsAndSavesTheNick()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
     copy->lobbyControl<TumValidEdit>(QStringLiteral("umValidEdit1"))->setText(QString());
     QSignalSpy closed(&copy->windows->lobby, &TForm1::closed);
     copy->lobbyControl<QPushButton>(QStringLiteral("Button3"))->click();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!copy->windows->lobby.isVisible());
-    QVERIFY(m_watcher->waitForLine(from("Alice", "QUIT")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "QUIT")) >= 0);
     QVERIFY(QFile::exists(copy->store.filePath()));
     QCOMPARE(copy->savedNick(), QString());
 }
@@ -368,7 +351,7 @@ void TestLobby::storeErrorStopsCreateGameAtTheSave()
 {
     GameCopy *copy = newCopy(QString());
     const QByteArray nick = copy->windows->lobby.Vortex1->IrcOptions.MyNick.toUtf8();
-    QVERIFY(m_watcher->waitForLine(from(nick, "JOIN")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom(nick, "JOIN")) >= 0);
     // A file where the settings folder belongs: no write can succeed.
     QFile blocker(copy->dir.filePath(QStringLiteral("quorvane")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -386,7 +369,7 @@ void TestLobby::storeErrorStopsCreateGameAtTheSave()
     QVERIFY(!copy->windows->game.IsHost);
     // The lobby's client was never told to quit.
     QVERIFY(m_watcher->sync());
-    QCOMPARE(m_watcher->waitForLine(from(nick, "QUIT"), 0, 200), -1);
+    QCOMPARE(m_watcher->waitForLine(lineFrom(nick, "QUIT"), 0, 200), -1);
 }
 
 void TestLobby::storeErrorKeepsTheLobbyOpen()
@@ -406,14 +389,14 @@ void TestLobby::storeErrorKeepsTheLobbyOpen()
 void TestLobby::networkTextIsNeverMarkup()
 {
     GameCopy *copy = newCopy(QStringLiteral("Alice"));
-    QVERIFY(m_watcher->waitForLine(from("Alice", "JOIN")) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
     IrcTestClient host("Host");
     QVERIFY(host.registerAt(m_server.host(), m_server.port()));
     QVERIFY(host.join(Lobby));
     host.sendLine("PRIVMSG " + Lobby + " :game <b>Bold</b>");
     host.sendLine("PRIVMSG " + Lobby + " :<img src=x> <a href='y'>link</a>");
     QVERIFY(host.sync());
-    QTRY_COMPARE(listEntries(*copy), QStringList{"Host - <b>Bold</b>"});
+    QTRY_COMPARE(copy->gameListEntries(), QStringList{"Host - <b>Bold</b>"});
     QTRY_VERIFY(
         copy->lobbyLog().endsWith(QStringLiteral("<Host> <img src=x> <a href='y'>link</a>")));
 }

@@ -1,6 +1,10 @@
 #include "gamecopy.h"
 
+#include "vortex.h"
+
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 const QString NickKey = QStringLiteral("\\Software\\QuorVane");
@@ -20,6 +24,33 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
                                  ValueKind::String);
     windows = std::make_unique<WindowSet>(settings, store, [this] { ++restarts; });
     windows->lobby.show();
+}
+
+void GameCopy::openGame(const QString &ircHost, const QString &nick, const QString &channel,
+                        const QString &target, bool host)
+{
+    TForm2 &game = windows->game;
+    game.Vortex1->IrcOptions.ServerHost = ircHost;
+    game.show();
+    game.Vortex1->Connect();
+    windows->lobby.hide();
+    game.GameChannel = channel;
+    game.TargetArticle = target;
+    game.IsHost = host;
+    game.Started = false;
+    game.GameOpen = host;
+    game.Vortex1->IrcOptions.MyNick = nick;
+    if (!host)
+        game.Button1->setEnabled(true);
+}
+
+QStringList GameCopy::gameListEntries() const
+{
+    QStringList entries;
+    const auto *list = lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    for (int row = 0; row < list->count(); ++row)
+        entries << list->item(row)->text();
+    return entries;
 }
 
 QString GameCopy::lobbyLog() const

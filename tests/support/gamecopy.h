@@ -29,7 +29,13 @@ public:
         return windows->game.findChild<T *>(name);
     }
 
+    // Opens the game window the way the lobby does when a game is created
+    // (host) or joined, on the given server.
+    void openGame(const QString &ircHost, const QString &nick, const QString &channel,
+                  const QString &target, bool host);
+
     QString lobbyLog() const;
+    QStringList gameListEntries() const;
     QString gameLog() const;
     QString savedNick() const;
 

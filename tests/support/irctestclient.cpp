@@ -3,6 +3,13 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+std::function<bool(const QByteArray &)> lineFrom(const QByteArray &nick, const QByteArray &rest)
+{
+    return [=](const QByteArray &line) {
+        return line.startsWith(':' + nick + '!') && line.contains(' ' + rest);
+    };
+}
+
 IrcTestClient::IrcTestClient(const QByteArray &nick)
     : m_nick(nick) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &IrcTestClient::readLines);

@@ -10,6 +10,10 @@
 // A plain IRC client for tests: registers under a nickname, sends raw
 // lines and keeps every line that it receives (without CR LF). It answers
 // the server's PING by itself.
+// Matches a line that the server relays from the nick, such as
+// ":Bob!~quor@host PRIVMSG #quorvanerun :update2" for ("Bob", "PRIVMSG").
+std::function<bool(const QByteArray &)> lineFrom(const QByteArray &nick, const QByteArray &rest);
+
 class IrcTestClient : public QObject {
     Q_OBJECT
 

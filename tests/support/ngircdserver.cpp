@@ -2,6 +2,16 @@
 
 #include <QFile>
 
+NgircdServer::NgircdServer(const QString &name)
+    : m_name(name)
+{}
+
+void NgircdServer::linkWith(NgircdServer &peer)
+{
+    m_peer = &peer;
+    peer.m_peer = this;
+}
+
 QString NgircdServer::program() const {
     return QStringLiteral("ngircd");
 }
@@ -14,7 +24,8 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port) {
     if (!config.open(QIODevice::WriteOnly))
         return {};
     config.write(QStringLiteral("[Global]\n"
-                                "Name = irc.test\n"
+                                "Name = %2\n"
+                                "ConnectRetry = 5\n"
                                 "Info = Quorvane test server\n"
                                 "Listen = 127.0.0.1\n"
                                 "Ports = %1\n"
@@ -28,6 +39,21 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port) {
                                 "Ident = no\n"
                                 "PAM = no\n")
                      .arg(port)
+                     .arg(m_name)
                      .toUtf8());
+    if (m_peer) {
+        // The same password both ways: these servers are the test's own.
+        config.write(QStringLiteral("[Server]\n"
+                                    "Name = %1\n"
+                                    "Host = 127.0.0.1\n"
+                                    "MyPassword = quorvane-link\n"
+                                    "PeerPassword = quorvane-link\n")
+                         .arg(m_peer->name())
+                         .toUtf8());
+        if (m_peer->port() != 0)
+            config.write(QStringLiteral("Port = %1\n").arg(m_peer->port()).toUtf8());
+        else
+            config.write("Passive = yes\n");
+    }
     return {QStringLiteral("-n"), QStringLiteral("-f"), path};
 }

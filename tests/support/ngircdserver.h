@@ -4,8 +4,22 @@
 
 // ngIRCd, set up for tests: no flood penalty, no DNS, ident or PAM look-ups,
 // any number of connections from loopback, nicknames of up to 30 letters.
-class NgircdServer : public IrcServerProcess {
+class NgircdServer : public IrcServerProcess
+{
+public:
+    explicit NgircdServer(const QString &name = QStringLiteral("irc.test"));
+
+    // Links this server with another of the test's, as the servers of a
+    // public network are linked: the one started second connects to the one
+    // started first, which waits for it. Call before starting either.
+    void linkWith(NgircdServer &peer);
+    const QString &name() const { return m_name; }
+
 protected:
     QString program() const override;
     QStringList prepare(const QString &dir, quint16 port) override;
+
+private:
+    QString m_name;
+    const NgircdServer *m_peer = nullptr;
 };
