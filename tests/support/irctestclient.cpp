@@ -11,11 +11,13 @@ std::function<bool(const QByteArray &)> lineFrom(const QByteArray &nick, const Q
 }
 
 IrcTestClient::IrcTestClient(const QByteArray &nick)
-    : m_nick(nick) {
+    : m_nick(nick)
+{
     connect(&m_socket, &QTcpSocket::readyRead, this, &IrcTestClient::readLines);
 }
 
-bool IrcTestClient::registerAt(const QString &host, quint16 port) {
+bool IrcTestClient::registerAt(const QString &host, quint16 port)
+{
     m_socket.connectToHost(host, port);
     if (!m_socket.waitForConnected())
         return false;
@@ -24,10 +26,12 @@ bool IrcTestClient::registerAt(const QString &host, quint16 port) {
     return waitForLine([](const QByteArray &line) {
                const QList<QByteArray> words = line.split(' ');
                return words.size() > 1 && (words.at(1) == "376" || words.at(1) == "422");
-           }) >= 0;
+           })
+           >= 0;
 }
 
-bool IrcTestClient::join(const QByteArray &channel) {
+bool IrcTestClient::join(const QByteArray &channel)
+{
     const qsizetype from = m_lines.size();
     sendLine("JOIN " + channel);
     return waitForLine(
@@ -35,15 +39,18 @@ bool IrcTestClient::join(const QByteArray &channel) {
                    const QList<QByteArray> words = line.split(' ');
                    return words.size() > 3 && words.at(1) == "366" && words.at(3) == channel;
                },
-               from) >= 0;
+               from)
+           >= 0;
 }
 
-void IrcTestClient::sendLine(const QByteArray &line) {
+void IrcTestClient::sendLine(const QByteArray &line)
+{
     m_socket.write(line + "\r\n");
     m_socket.flush();
 }
 
-bool IrcTestClient::sync() {
+bool IrcTestClient::sync()
+{
     const QByteArray token = "sync" + QByteArray::number(++m_syncs);
     const qsizetype from = m_lines.size();
     sendLine("PING :" + token);
@@ -51,11 +58,13 @@ bool IrcTestClient::sync() {
                [&](const QByteArray &line) {
                    return line.contains(" PONG ") && line.endsWith(token);
                },
-               from) >= 0;
+               from)
+           >= 0;
 }
 
 qsizetype IrcTestClient::waitForLine(const std::function<bool(const QByteArray &)> &match,
-                                     qsizetype from, int timeoutMs) {
+                                     qsizetype from, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         for (qsizetype i = from; i < m_lines.size(); ++i) {
@@ -70,7 +79,8 @@ qsizetype IrcTestClient::waitForLine(const std::function<bool(const QByteArray &
     }
 }
 
-void IrcTestClient::readLines() {
+void IrcTestClient::readLines()
+{
     m_pending += m_socket.readAll();
     qsizetype end;
     while ((end = m_pending.indexOf("\r\n")) >= 0) {

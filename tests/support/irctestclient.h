@@ -14,7 +14,8 @@
 // ":Bob!~quor@host PRIVMSG #quorvanerun :update2" for ("Bob", "PRIVMSG").
 std::function<bool(const QByteArray &)> lineFrom(const QByteArray &nick, const QByteArray &rest);
 
-class IrcTestClient : public QObject {
+class IrcTestClient : public QObject
+{
     Q_OBJECT
 
 public:

@@ -12,11 +12,13 @@ void NgircdServer::linkWith(NgircdServer &peer)
     peer.m_peer = this;
 }
 
-QString NgircdServer::program() const {
+QString NgircdServer::program() const
+{
     return QStringLiteral("ngircd");
 }
 
-QStringList NgircdServer::prepare(const QString &dir, quint16 port) {
+QStringList NgircdServer::prepare(const QString &dir, quint16 port)
+{
     // No pid file: started as root the server runs as nobody, who could not
     // write one here.
     const QString path = dir + QStringLiteral("/ngircd.conf");
