@@ -312,8 +312,8 @@ void TForm2::FormKeyDown(const QKeyEvent &key)
 
 void TForm2::WMHotKey()
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,
-                    QStringLiteral("Hov-hov!"), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QStringLiteral("Hov-hov!"),
+                    QMessageBox::Ok);
     box.exec();
 }
 

@@ -1,8 +1,8 @@
 #include "loginform.h"
 
 #include "aboutform.h"
-#include "applicationtitle.h"
 #include "advancedoptions.h"
+#include "applicationtitle.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "gameform.h"

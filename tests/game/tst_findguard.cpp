@@ -112,8 +112,8 @@ void TestFindGuard::ctrlFAnsweredFirst()
     ModalWatcher watcher;
     GameWindowStandIn window;
     FindGuard guard(&window, [&window] {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"),
-                        QStringLiteral("Hov-hov!"), QMessageBox::Ok, &window);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"), QStringLiteral("Hov-hov!"),
+                        QMessageBox::Ok, &window);
         box.exec();
     });
     QSignalSpy commands(window.hiddenCommand, &QAction::triggered);

@@ -70,9 +70,8 @@ void TestRace::cleanup()
 
 GameCopy *TestRace::openJoinedGame(const QString &target)
 {
-    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(),
-                                                  m_encyclopedia.articleBaseUrl(),
-                                                  QStringLiteral("Joiner")));
+    m_copies.push_back(std::make_unique<GameCopy>(
+        QString(), m_server.port(), m_encyclopedia.articleBaseUrl(), QStringLiteral("Joiner")));
     GameCopy *copy = m_copies.back().get();
     copy->openGame(m_server.host(), QStringLiteral("Joiner"), QStringLiteral("#Host"), target,
                    false);
@@ -94,8 +93,8 @@ void TestRace::everyFrameIsAnnouncedAndATargetFrameWins()
     const qsizetype page = m_peer->waitForLine(
         lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Picture_frame"), 0, PageTimeoutMs);
     QVERIFY(page >= 0);
-    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Painting"), 0,
-                                PageTimeoutMs)
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Painting"),
+                                0, PageTimeoutMs)
             >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         copy->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
@@ -115,13 +114,15 @@ void TestRace::targetWithAccentsIsWonFromItsEscapedAddress()
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     copy->windows->game.Button1->click();
     const QString base = m_encyclopedia.articleBaseUrl();
-    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate"), 0, PageTimeoutMs) >= 0);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate"), 0, PageTimeoutMs)
+            >= 0);
 
     browser(copy)->navigate(base + QStringLiteral("Caf%C3%A9"));
-    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate "
+    QVERIFY(
+        m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate "
                                                    + (base + QStringLiteral("Caf\u00e9")).toUtf8()),
-                                0, PageTimeoutMs)
-            >= 0);
+                            0, PageTimeoutMs)
+        >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         copy->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
         PageTimeoutMs);
@@ -165,10 +166,11 @@ void TestRace::pageSettingsHoldFromTheStartOn()
                  .toString(),
              QStringLiteral("none"));
     // The article takes the width the hidden panels leave.
-    QVERIFY(runPageScript(browser(copy)->page(),
-                          QStringLiteral("document.querySelector('.mw-body').getBoundingClientRect()"
-                                         ".width > innerWidth / 2"))
-                .toBool());
+    QVERIFY(
+        runPageScript(browser(copy)->page(),
+                      QStringLiteral("document.querySelector('.mw-body').getBoundingClientRect()"
+                                     ".width > innerWidth / 2"))
+            .toBool());
     QCOMPARE(browser(copy)->contextMenuPolicy(), Qt::NoContextMenu);
 }
 

@@ -173,10 +173,12 @@ void TestLobby::chatGoesOutAsTyped()
     // Pasted line breaks never start a command of their own.
     input->setPlainText(QStringLiteral("first\nJOIN #elsewhere"));
     QTest::keyClick(input, Qt::Key_Enter);
-    const qsizetype first = m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :first"));
+    const qsizetype first =
+        m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :first"));
     QVERIFY(first >= 0);
-    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :JOIN #elsewhere"), first)
-            > first);
+    QVERIFY(
+        m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :JOIN #elsewhere"), first)
+        > first);
     IrcTestClient elsewhere("Elsewhere");
     QVERIFY(elsewhere.registerAt(m_server.host(), m_server.port()));
     elsewhere.sendLine("NAMES #elsewhere");
@@ -214,7 +216,8 @@ void TestLobby::refreshEmptiesTheListAndCoolsDown()
     QCOMPARE(copy->gameListEntries(), QStringList());
     QVERIFY(!refresh->isEnabled());
     QVERIFY(timer->isActive());
-    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), before) >= 0);
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), before)
+            >= 0);
     QTRY_VERIFY(refresh->isEnabled());
     // The timer keeps ticking for as long as the lobby lives.
     QVERIFY(timer->isActive());
@@ -240,8 +243,8 @@ void TestLobby::createGameHandsOverToTheGameWindow()
     QVERIFY(!game.Started);
     QVERIFY(game.GameOpen);
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "QUIT"), before) >= 0);
-    QVERIFY(m_watcher->waitForLine(lineFrom("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"),
-                                   before)
+    QVERIFY(m_watcher->waitForLine(
+                lineFrom("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"), before)
             >= 0);
     QCOMPARE(game.GameChannel, QStringLiteral("#Carol"));
     QTRY_VERIFY(copy->gameLog().contains(
