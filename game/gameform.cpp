@@ -72,7 +72,27 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
     resize(861, 725);
     WindowFrame::placeWhenFirstShown(this, nullptr, QSize(861, 725));
+    buildControls();
+    m_findGuard = new FindGuard(this, guarded(this, &TForm2::WMHotKey));
 
+    Vortex1->setObjectName(QStringLiteral("Vortex1"));
+    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
+    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
+    Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
+    Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
+    Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
+
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
+    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
+}
+
+void TForm2::buildControls()
+{
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(41);
@@ -121,7 +141,11 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Splitter1->addWidget(Panel1);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({height() - 41 - 2 - 3 - 82, 82});
+    // The log panel starts 82 pixels high; the view takes the rest.
+    constexpr int LogHeight = 82;
+    Splitter1->setSizes({height() - Panel2->height() - Bevel1->sizeHint().height()
+                             - Splitter1->handleWidth() - LogHeight,
+                         LogHeight});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,25 +171,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     // compete for the key.
     auto *testMenu = new QMenu(QStringLiteral("test"), MainMenu1);
     testMenu->addAction(test2);
-    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
-    m_findGuard = new FindGuard(this, guarded(this, &TForm2::WMHotKey));
-
-    Vortex1->setObjectName(QStringLiteral("Vortex1"));
-    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
-    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
-    Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
-    Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
-    Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
-    Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
-
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
-    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
-    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
 }
-
-TForm2::~TForm2() = default;
 
 void TForm2::showEvent(QShowEvent *event)
 {

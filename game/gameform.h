@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 struct GameSettings;
 class BrowserView;
@@ -26,7 +25,6 @@ class TForm2 : public QWidget
 
 public:
     TForm2(const GameSettings &settings, std::function<void()> restartApplication);
-    ~TForm2() override;
 
     QString GameChannel;
     QString TargetArticle;
@@ -65,6 +63,7 @@ private:
     void brwsNavigateComplete2(const QString &url);
     void receiveNavigate(const QString &nickname, const QString &address);
 
+    void buildControls();
     void makeBrowser();
     void log(const QString &line);
     void navigate(const QString &url);

@@ -108,6 +108,11 @@ void TestStartup::windowFrames()
     QCOMPARE(w->font().family(), fontFamily);
     QCOMPARE(w->font().pixelSize(), fontPixels);
 
+    if (window == "Form2") {
+        // The log panel under the web view starts 82 pixels high.
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 82);
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel2"))->height(), 41);
+    }
     const QRect screen = w->screen()->availableGeometry();
     if (window != "Form4")
         QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 2);
