@@ -12,6 +12,8 @@ root=$PWD
 runs=${RUNS:-10000000}
 jobs=${JOBS:-1}
 read -r -a flags <<<"${FUZZ_FLAGS:-}"
+# One process alone has no one else's finds to reload.
+[ "$jobs" -gt 1 ] || flags+=(-reload=0)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_ircclient fuzz_words fuzz_numbertext fuzz_numberedit
   fuzz_settingsstore)
