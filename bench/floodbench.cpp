@@ -10,7 +10,8 @@
 //   4. a burst of 20,000 game advertisements, each of another title, into a
 //      lobby's list of games.
 //
-// usage: floodbench   (on the offscreen platform; needs ngircd)
+// usage: floodbench   (needs ngircd; the game window starts the web engine,
+// which as root runs only with QTWEBENGINE_DISABLE_SANDBOX=1)
 
 #include "gamecopy.h"
 #include "irctestclient.h"

@@ -1,6 +1,7 @@
 // The IRC client's pure core under any server bytes: the line reader and the
-// line handling, fed the same bytes once whole and once split into the reads
-// that the input asks for, must raise the same events and send the same
+// line handling, fed the same bytes once split into the reads that the input
+// asks for and once whole, on a connection made anew (what it remembers of
+// the first warm by then), must raise the same events and send the same
 // lines. The lines the client builds from texts of its own are checked too.
 
 #include "fuzzcheck.h"
@@ -40,9 +41,8 @@ bool isTrimmed(const QString &text)
 // are written down, as are the lines it sends.
 struct Client
 {
-    explicit Client(const QString &nickname, int restartOnEvent)
-        : nick(nickname)
-        , restartOn(restartOnEvent)
+    explicit Client(int restartOnEvent)
+        : restartOn(restartOnEvent)
         , handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
                             &userJoin, &userPart, &userQuit},
                   nick, [this](const QByteArray &line) { sent(line); })
@@ -84,9 +84,21 @@ struct Client
         };
     }
 
-    // Feeds the reads in turn, then ends the connection. A handler that
-    // connects anew ends the reading, as it does in the client.
-    void run(const QList<QByteArray> &reads)
+    // A new connection under the nickname: feeds the reads in turn, then ends
+    // the connection. A handler that connects anew ends the reading, as it
+    // does in the client. Gives what the connection raised and sent.
+    QByteArray run(const QString &nickname, const QList<QByteArray> &reads)
+    {
+        nick = nickname;
+        restarted = false;
+        log.clear();
+        reader.clear();
+        handler.restart();
+        feed(reads);
+        return log;
+    }
+
+    void feed(const QList<QByteArray> &reads)
     {
         QByteArrayView line;
         for (const QByteArray &read : reads) {
@@ -222,11 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reads.append(read);
     }
 
-    Client split(nick, restartOn);
-    split.run(reads);
-    Client once(nick, restartOn);
-    once.run({whole});
-    check(split.log == once.log, "the same bytes read differently when split");
-    check(split.nick == once.nick, "the nickname in effect depends on the reads");
+    Client client(restartOn);
+    const QByteArray split = client.run(nick, reads);
+    const QString splitNick = client.nick;
+    const QByteArray once = client.run(nick, {whole});
+    check(split == once, "the same bytes read differently when split");
+    check(splitNick == client.nick, "the nickname in effect depends on the reads");
     return 0;
 }

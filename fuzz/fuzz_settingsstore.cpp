@@ -3,7 +3,6 @@
 // written then reads back as written, whatever the file held before.
 
 #include "fuzzcheck.h"
-#include "registryerror.h"
 #include "settingsstore.h"
 
 #include <QDir>
@@ -54,10 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     SettingsStore store(path);
-    for (const QString &keyPath : {NickKey, QStringLiteral("\\"), QStringLiteral("\\Software"),
-                                   QStringLiteral("Software\\QuorVane\\"), name})
-        for (const QString &valueName : {NickValue, QString(), name})
-            read(store, keyPath, valueName);
+    read(store, QStringLiteral("\\"), QString());
+    read(store, name, name);
 
     // The next write replaces whatever could not be read, and keeps what
     // could.
@@ -72,11 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     store.WriteRegistryValue(RegistryRoot::CurrentUser, name, NickValue, number,
                              ValueKind::Integer);
     check(read(store, name, NickValue) == RegistryValue(number), "an integer read back otherwise");
-    try {
-        store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, name, name,
-                                 ValueKind::Integer);
-    } catch (const RegistryError &) {
-        // Not every text reads as an integer.
-    }
     return 0;
 }

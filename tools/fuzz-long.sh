@@ -3,13 +3,17 @@
 # spread over JOBS processes, from its seed corpus and what earlier runs
 # found. Prints the executions and the time each target took; a crash stops
 # its process and leaves the input that caused it in build-fuzz/fuzz/.
-# usage: [RUNS=10000000] [JOBS=1] tools/fuzz-long.sh [TARGET...]
-#   e.g. JOBS=2 tools/fuzz-long.sh fuzz_words
+# usage: [RUNS=10000000] [JOBS=1] [FUZZ_FLAGS=...] tools/fuzz-long.sh [TARGET...]
+#   e.g. JOBS=2 FUZZ_FLAGS=-max_len=1024 tools/fuzz-long.sh fuzz_ircclient
+# FUZZ_FLAGS go to libFuzzer as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${RUNS:-10000000}
 jobs=${JOBS:-1}
+read -r -a flags <<<"${FUZZ_FLAGS:-}"
+# One process alone has no one else's finds to reload.
+[ "$jobs" -gt 1 ] || flags+=(-reload=0)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_ircclient fuzz_words fuzz_numbertext fuzz_numberedit
   fuzz_settingsstore)
@@ -27,7 +31,7 @@ for target in "${targets[@]}"; do
   start=$(date +%s)
   (cd "$logs" && "$root/build-fuzz/fuzz/$target" -runs=$((runs / jobs)) -jobs="$jobs" \
     -workers="$jobs" -timeout=10 -artifact_prefix="$root/build-fuzz/fuzz/" \
-    -print_final_stats=1 "$found" "$root/fuzz/corpus/$corpus" >/dev/null 2>&1) || true
+    -print_final_stats=1 "${flags[@]}" "$found" "$root/fuzz/corpus/$corpus" >/dev/null 2>&1) || true
   seconds=$(($(date +%s) - start))
   executed=$(cat "$logs"/fuzz-*.log | awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
   if grep -qE '^==[0-9]+==ERROR|deadly signal|^broken:|timeout after' "$logs"/fuzz-*.log; then
