@@ -12,20 +12,22 @@
 
 namespace {
 
-struct Corpus {
+struct Corpus
+{
     QByteArray bytes;
     qsizetype lines = 0;
 };
 
-Corpus makeCorpus() {
+Corpus makeCorpus()
+{
     QRandomGenerator random(7);
     const auto pick = [&](const QList<QByteArray> &from) {
         return from.at(random.bounded(int(from.size())));
     };
     QList<QByteArray> senders;
     for (int i = 0; i < 200; ++i)
-        senders << "Player" + QByteArray::number(i) + "!~quor@" +
-                       QByteArray::number(random.bounded(256)) + ".example.net";
+        senders << "Player" + QByteArray::number(i) + "!~quor@"
+                       + QByteArray::number(random.bounded(256)) + ".example.net";
     const QList<QByteArray> channels{"#quorvanerun", "#Player12", "#linux", "#qt", "#Racer"};
     const QList<QByteArray> texts{
         "game Iliad",
@@ -73,7 +75,8 @@ Corpus makeCorpus() {
 }
 
 // The event members of a client, each doing nothing when set.
-struct Client {
+struct Client
+{
     std::function<void(const QString &)> OnQuoteServer;
     std::function<void(const QString &, bool)> OnMOTD;
     std::function<void(const QString &)> OnNickInUse;
@@ -89,7 +92,8 @@ struct Client {
 
 enum class Listeners { None, GameWindow, Lobby };
 
-void readLines(benchmark::State &state, Listeners listeners) {
+void readLines(benchmark::State &state, Listeners listeners)
+{
     const Corpus corpus = makeCorpus();
     Client client;
     if (listeners != Listeners::None) {

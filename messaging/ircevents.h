@@ -7,7 +7,8 @@
 // The event callbacks of one IRC client, as a line handler reaches them. The
 // callbacks are pointed to, not copied, so that a window may set them at any
 // time; an empty one means that nobody listens.
-struct IrcEvents {
+struct IrcEvents
+{
     const std::function<void(const QString &)> *quoteServer = nullptr;
     const std::function<void(const QString &, bool)> *motd = nullptr;
     const std::function<void(const QString &)> *nickInUse = nullptr;

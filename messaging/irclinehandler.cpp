@@ -10,7 +10,8 @@
 namespace {
 
 // The parts of a server line of the registered phase.
-struct LineParts {
+struct LineParts
+{
     QByteArrayView prefix;
     QByteArrayView command;
     QByteArrayView param1;
@@ -19,33 +20,38 @@ struct LineParts {
 };
 
 // The sender of a line, read from its prefix "nick!ident@host".
-struct Sender {
+struct Sender
+{
     QByteArrayView nick;
     QByteArrayView ident;
     QByteArrayView host;
     QByteArrayView userHost;
 };
 
-qsizetype skipBlanks(QByteArrayView line, qsizetype pos) {
+qsizetype skipBlanks(QByteArrayView line, qsizetype pos)
+{
     while (pos < line.size() && line[pos] == ' ')
         ++pos;
     return pos;
 }
 
 // The position of the first c at or after pos, or -1.
-qsizetype find(QByteArrayView bytes, char c, qsizetype pos) {
+qsizetype find(QByteArrayView bytes, char c, qsizetype pos)
+{
     if (pos >= bytes.size())
         return -1;
     const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
     return found ? static_cast<const char *>(found) - bytes.data() : -1;
 }
 
-qsizetype wordEnd(QByteArrayView line, qsizetype pos) {
+qsizetype wordEnd(QByteArrayView line, qsizetype pos)
+{
     const qsizetype blank = find(line, ' ', pos);
     return blank < 0 ? line.size() : blank;
 }
 
-LineParts parseLine(QByteArrayView line) {
+LineParts parseLine(QByteArrayView line)
+{
     LineParts parts;
     qsizetype pos = 0;
     if (line.startsWith(':')) {
@@ -72,7 +78,8 @@ LineParts parseLine(QByteArrayView line) {
     return parts;
 }
 
-Sender parseSender(QByteArrayView prefix) {
+Sender parseSender(QByteArrayView prefix)
+{
     Sender sender;
     const qsizetype bang = find(prefix, '!', 0);
     if (bang < 0) {
@@ -89,11 +96,13 @@ Sender parseSender(QByteArrayView prefix) {
     return sender;
 }
 
-char asciiLower(char c) {
+char asciiLower(char c)
+{
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-bool isAscii(QByteArrayView bytes) {
+bool isAscii(QByteArrayView bytes)
+{
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
@@ -101,7 +110,8 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
-bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -112,7 +122,8 @@ bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
 }
 
 // A reply number, or -1 for anything else.
-int replyNumber(QByteArrayView word) {
+int replyNumber(QByteArrayView word)
+{
     if (word.isEmpty() || word.size() > 9)
         return -1;
     int number = 0;
@@ -126,7 +137,8 @@ int replyNumber(QByteArrayView word) {
 
 enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick };
 
-UserCommand userCommandOf(QByteArrayView command) {
+UserCommand userCommandOf(QByteArrayView command)
+{
     if (equalsIgnoringCase(command, "PRIVMSG"))
         return UserCommand::Privmsg;
     if (equalsIgnoringCase(command, "JOIN"))
@@ -140,18 +152,21 @@ UserCommand userCommandOf(QByteArrayView command) {
     return UserCommand::None;
 }
 
-QString text(QByteArrayView bytes) {
+QString text(QByteArrayView bytes)
+{
     return QString::fromUtf8(bytes);
 }
 
-struct DecodedSender {
+struct DecodedSender
+{
     QString nick;
     QString ident;
     QString host;
     QString userHost;
 };
 
-DecodedSender decodeSender(QByteArrayView prefix) {
+DecodedSender decodeSender(QByteArrayView prefix)
+{
     const Sender sender = parseSender(prefix);
     return {text(sender.nick), text(sender.ident), text(sender.host), text(sender.userHost)};
 }
@@ -160,7 +175,8 @@ DecodedSender decodeSender(QByteArrayView prefix) {
 
 // One cache per kind of text, so that the references that one event is
 // raised with never share a slot.
-struct IrcLineHandler::Recent {
+struct IrcLineHandler::Recent
+{
     RecentDecodes<DecodedSender> senders{&decodeSender};
     RecentDecodes<QString> channels{&text};
 };
@@ -169,16 +185,19 @@ IrcLineHandler::IrcLineHandler(const IrcEvents &events, QString &nickInEffect, S
     : m_events(events)
     , m_nick(nickInEffect)
     , m_send(std::move(send))
-    , m_recent(std::make_unique<Recent>()) {}
+    , m_recent(std::make_unique<Recent>())
+{}
 
 IrcLineHandler::~IrcLineHandler() = default;
 
-void IrcLineHandler::restart() {
+void IrcLineHandler::restart()
+{
     m_registered = false;
     ++m_connection;
 }
 
-void IrcLineHandler::handleLine(QByteArrayView line) {
+void IrcLineHandler::handleLine(QByteArrayView line)
+{
     if (line.isEmpty())
         return;
     if (m_registered)
@@ -187,7 +206,8 @@ void IrcLineHandler::handleLine(QByteArrayView line) {
         handleRegistrationLine(line);
 }
 
-void IrcLineHandler::handleRegistrationLine(QByteArrayView line) {
+void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
+{
     if (!quoteServer(line))
         return;
     if (line.startsWith("PING")) {
@@ -238,7 +258,8 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line) {
     }
 }
 
-void IrcLineHandler::handleRegisteredLine(QByteArrayView line) {
+void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
+{
     const LineParts parts = parseLine(line);
     if (!quoteServer(line))
         return;
@@ -337,7 +358,8 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line) {
     }
 }
 
-bool IrcLineHandler::isOwnNick(QByteArrayView nick) {
+bool IrcLineHandler::isOwnNick(QByteArrayView nick)
+{
     if (m_nick != m_nickSeen) {
         m_nickSeen = m_nick;
         m_nickBytes = m_nick.toUtf8();
@@ -347,16 +369,19 @@ bool IrcLineHandler::isOwnNick(QByteArrayView nick) {
     return text(nick).compare(m_nickSeen, Qt::CaseInsensitive) == 0;
 }
 
-bool IrcLineHandler::quoteServer(QByteArrayView line) {
+bool IrcLineHandler::quoteServer(QByteArrayView line)
+{
     return !*m_events.quoteServer || raise("OnQuoteServer", *m_events.quoteServer, text(line));
 }
 
-bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd) {
+bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd)
+{
     return !*m_events.motd || raise("OnMOTD", *m_events.motd, QString::fromUtf8(text), endOfMotd);
 }
 
 template <typename Callback, typename... Args>
-bool IrcLineHandler::raise(const char *event, const Callback &callback, const Args &...args) {
+bool IrcLineHandler::raise(const char *event, const Callback &callback, const Args &...args)
+{
     const quint64 connection = m_connection;
     try {
         callback(args...);

@@ -12,7 +12,8 @@
 // Reads the server's lines of one connection by the rules of its phase,
 // raises the client's events and answers what the client answers by itself.
 // Pure: lines in, events and lines to send out, no socket.
-class IrcLineHandler {
+class IrcLineHandler
+{
 public:
     // Hands one line, without its CR LF, to the connection.
     using SendLine = std::function<void(const QByteArray &line)>;

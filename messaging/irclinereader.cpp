@@ -6,7 +6,8 @@
 
 namespace {
 
-QByteArrayView trimmed(QByteArrayView line) {
+QByteArrayView trimmed(QByteArrayView line)
+{
     const char *begin = line.data();
     const char *end = begin + line.size();
     while (begin < end && static_cast<unsigned char>(*begin) <= 32)
@@ -18,12 +19,14 @@ QByteArrayView trimmed(QByteArrayView line) {
 
 } // namespace
 
-void IrcLineReader::append(QByteArrayView bytes) {
+void IrcLineReader::append(QByteArrayView bytes)
+{
     compact();
     m_buffer.append(bytes);
 }
 
-bool IrcLineReader::nextLine(QByteArrayView &line) {
+bool IrcLineReader::nextLine(QByteArrayView &line)
+{
     const char *data = m_buffer.constData();
     const qsizetype size = m_buffer.size();
     for (;;) {
@@ -65,7 +68,8 @@ bool IrcLineReader::nextLine(QByteArrayView &line) {
     }
 }
 
-bool IrcLineReader::takeRemainder(QByteArrayView &line) {
+bool IrcLineReader::takeRemainder(QByteArrayView &line)
+{
     qsizetype length = m_buffer.size() - m_start;
     if (length > 0 && m_buffer.endsWith('\r'))
         --length;
@@ -77,14 +81,16 @@ bool IrcLineReader::takeRemainder(QByteArrayView &line) {
     return wanted;
 }
 
-void IrcLineReader::clear() {
+void IrcLineReader::clear()
+{
     m_buffer.clear();
     m_start = 0;
     m_scan = 0;
     m_discarding = false;
 }
 
-void IrcLineReader::compact() {
+void IrcLineReader::compact()
+{
     if (m_start == 0)
         return;
     if (m_start == m_buffer.size()) {

@@ -8,7 +8,8 @@
 // bytes 0 to 32 at both ends (so also of a closing CTCP marker).
 //
 // Views handed out stay valid until the next append() or clear().
-class IrcLineReader {
+class IrcLineReader
+{
 public:
     // A line longer than this, not counting its CR LF, is discarded whole.
     static constexpr qsizetype MaxLineLength = 65536;

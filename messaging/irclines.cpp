@@ -14,13 +14,15 @@ constexpr qsizetype RelayedHostLength = 63;
 // The longest UTF-8 character, so that every PRIVMSG carries at least one.
 constexpr qsizetype MinTextRoom = 4;
 
-bool endsLine(char c) {
+bool endsLine(char c)
+{
     return c == '\r' || c == '\n' || c == '\0';
 }
 
 // A parameter up to its first CR, LF or NUL: what follows could only be
 // taken for a line of its own.
-QByteArray singleLine(QByteArrayView bytes) {
+QByteArray singleLine(QByteArrayView bytes)
+{
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (endsLine(bytes[i])) {
             qCWarning(lcIrc) << "Cut a parameter at a line break:" << bytes.first(i);
@@ -30,11 +32,13 @@ QByteArray singleLine(QByteArrayView bytes) {
     return bytes.toByteArray();
 }
 
-QByteArray singleLine(const QString &text) {
+QByteArray singleLine(const QString &text)
+{
     return singleLine(QByteArrayView(text.toUtf8()));
 }
 
-bool isUtf8Continuation(char c) {
+bool isUtf8Continuation(char c)
+{
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
@@ -43,7 +47,8 @@ bool isUtf8Continuation(char c) {
 // blank lies in the latter half of the room. The blanks then begin the next
 // PRIVMSG, since a server may strip them from the end of a line but keeps
 // them after its ":".
-qsizetype cutPoint(QByteArrayView line, qsizetype room) {
+qsizetype cutPoint(QByteArrayView line, qsizetype room)
+{
     if (line.size() <= room)
         return line.size();
     qsizetype cut = room;
@@ -64,31 +69,37 @@ qsizetype cutPoint(QByteArrayView line, qsizetype room) {
 namespace IrcLines {
 
 QByteArray user(const QString &ident, const QString &localAddress, const QString &host,
-                const QString &userName) {
-    return "USER " + singleLine(ident) + ' ' + singleLine(localAddress) + ' ' + singleLine(host) +
-           " :" + singleLine(userName);
+                const QString &userName)
+{
+    return "USER " + singleLine(ident) + ' ' + singleLine(localAddress) + ' ' + singleLine(host)
+           + " :" + singleLine(userName);
 }
 
-QByteArray nick(const QString &nickname) {
+QByteArray nick(const QString &nickname)
+{
     return "NICK " + singleLine(nickname);
 }
 
-QByteArray join(const QString &channel, const QString &key) {
+QByteArray join(const QString &channel, const QString &key)
+{
     QByteArray line = "Join " + singleLine(channel);
     if (!key.isEmpty())
         line += " :" + singleLine(key);
     return line;
 }
 
-QByteArray quote(const QString &line) {
+QByteArray quote(const QString &line)
+{
     return singleLine(line);
 }
 
-QByteArray quit(const QString &reason) {
+QByteArray quit(const QString &reason)
+{
     return "QUIT :" + singleLine(reason);
 }
 
-QByteArray pong(QByteArrayView argument) {
+QByteArray pong(QByteArrayView argument)
+{
     return "PONG " + singleLine(argument);
 }
 
@@ -97,7 +108,8 @@ QByteArray pong(QByteArrayView argument) {
 // empty PRIVMSG. An empty text, or one of line breaks alone, still sends its
 // one empty PRIVMSG, which the server refuses as it always has. NULs, which no IRC line can
 // carry, are dropped.
-QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick) {
+QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick)
+{
     const QByteArray head = "PRIVMSG " + singleLine(target) + " :";
     const qsizetype relayPrefix =
         1 + senderNick.toUtf8().size() + 1 + RelayedIdentLength + 1 + RelayedHostLength + 1;

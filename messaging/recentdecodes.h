@@ -10,16 +10,20 @@
 // Remembers what the short byte texts of server lines that recur line after
 // line (senders, channel names) decode to, so that a busy channel costs no
 // new strings for them. A value seen lately comes back as it was made then.
-template <typename Value> class RecentDecodes {
+template <typename Value>
+class RecentDecodes
+{
 public:
     using Decode = Value (*)(QByteArrayView);
 
     explicit RecentDecodes(Decode decode)
         : m_decode(decode)
-        , m_entries(std::make_unique<std::array<Entry, Slots>>()) {}
+        , m_entries(std::make_unique<std::array<Entry, Slots>>())
+    {}
 
     // The reference holds until the next call.
-    const Value &decode(QByteArrayView bytes) {
+    const Value &decode(QByteArrayView bytes)
+    {
         // Longer texts rarely recur.
         if (bytes.size() > MaxLength) {
             m_uncached = m_decode(bytes);
@@ -51,7 +55,8 @@ private:
     static constexpr qsizetype MaxLength = 96;
     static constexpr size_t Slots = 1024;
 
-    struct Entry {
+    struct Entry
+    {
         QByteArray bytes;
         Value value;
         quint64 lastUse = 0;
@@ -61,7 +66,8 @@ private:
     // Eight bytes at a time: a sender is some thirty bytes, a channel ten.
     // Each step folds the high bits down, which a multiplication alone never
     // does, so that every byte counts for the set.
-    static size_t setOf(QByteArrayView bytes) {
+    static size_t setOf(QByteArrayView bytes)
+    {
         constexpr quint64 Multiplier = 0x9E3779B97F4A7C15ull;
         quint64 hash = quint64(bytes.size());
         qsizetype pos = 0;

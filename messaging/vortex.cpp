@@ -30,7 +30,9 @@ constexpr int FarewellWaitMs = 3000;
 
 // Runs a slot that the socket or the event loop calls: whatever escapes it is
 // logged here and never unwinds through the toolkit.
-template <typename F> void shielded(const char *what, F &&slot) {
+template <typename F>
+void shielded(const char *what, F &&slot)
+{
     try {
         slot();
     } catch (const std::exception &e) {
@@ -45,7 +47,8 @@ template <typename F> void shielded(const char *what, F &&slot) {
 TVortex::TVortex(QObject *parent)
     : QObject(parent)
     , m_lookup(new HostLookup(this))
-    , m_reader(std::make_unique<IrcLineReader>()) {
+    , m_reader(std::make_unique<IrcLineReader>())
+{
     connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
     const IrcEvents events{&OnQuoteServer,    &OnMOTD,        &OnNickInUse,   &OnServerError,
                            &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit};
@@ -53,7 +56,8 @@ TVortex::TVortex(QObject *parent)
         events, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); });
 }
 
-TVortex::~TVortex() {
+TVortex::~TVortex()
+{
     if (!m_socket)
         return;
     m_socket->disconnect(this);
@@ -76,7 +80,8 @@ TVortex::~TVortex() {
     m_socket->abort();
 }
 
-void TVortex::Connect() {
+void TVortex::Connect()
+{
     dropSocket();
     if (IrcOptions.ServerPort.trimmed().isEmpty())
         IrcOptions.ServerPort = DefaultPort;
@@ -130,7 +135,8 @@ void TVortex::Connect() {
         connectToAddresses({literal});
 }
 
-void TVortex::connectToAddresses(const QList<QHostAddress> &addresses) {
+void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
+{
     if (addresses.isEmpty()) {
         qCInfo(lcIrc) << "Connection: host not found:" << IrcOptions.ServerHost.trimmed();
         return;
@@ -139,41 +145,49 @@ void TVortex::connectToAddresses(const QList<QHostAddress> &addresses) {
     connectToNextAddress();
 }
 
-void TVortex::connectToNextAddress() {
-    if (!m_socket || m_addresses.isEmpty() ||
-        m_socket->state() != QAbstractSocket::UnconnectedState)
+void TVortex::connectToNextAddress()
+{
+    if (!m_socket || m_addresses.isEmpty()
+        || m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
     m_socket->connectToHost(m_addresses.takeFirst(), m_port);
 }
 
-void TVortex::Join(const QString &channel, const QString &key) {
+void TVortex::Join(const QString &channel, const QString &key)
+{
     sendLine(IrcLines::join(channel, key));
 }
 
-void TVortex::Say(const QString &target, const QString &text) {
+void TVortex::Say(const QString &target, const QString &text)
+{
     for (const QByteArray &line : IrcLines::privmsg(target, text, IrcOptions.MyNick))
         sendLine(line);
 }
 
-void TVortex::Quote(const QString &line) {
+void TVortex::Quote(const QString &line)
+{
     sendLine(IrcLines::quote(line));
 }
 
-void TVortex::ChangeNick(const QString &nickname) {
+void TVortex::ChangeNick(const QString &nickname)
+{
     sendLine(IrcLines::nick(nickname));
 }
 
-void TVortex::Quit(const QString &reason) {
+void TVortex::Quit(const QString &reason)
+{
     sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
 }
 
-void TVortex::startRegistration() {
+void TVortex::startRegistration()
+{
     sendLine(IrcLines::user(IrcOptions.UserIdent, localIPv4Address(),
                             IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
     sendLine(IrcLines::nick(IrcOptions.MyNick));
 }
 
-void TVortex::readLines() {
+void TVortex::readLines()
+{
     // A handler that runs an event loop of its own (a modal error box) gets
     // to its end before the next line is read: the outer loop reads it.
     if (m_reading || !m_socket)
@@ -222,7 +236,8 @@ void TVortex::readLines() {
     m_reading = false;
 }
 
-void TVortex::sendLine(const QByteArray &line) {
+void TVortex::sendLine(const QByteArray &line)
+{
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
@@ -231,7 +246,8 @@ void TVortex::sendLine(const QByteArray &line) {
     m_socket->flush();
 }
 
-void TVortex::dropSocket() {
+void TVortex::dropSocket()
+{
     ++m_connection;
     m_lookup->abandon();
     m_addresses.clear();
@@ -250,7 +266,8 @@ void TVortex::dropSocket() {
 // at the connection instead, so any sound address will do. The address this
 // connection leaves from when it is IPv4, else the first IPv4 address of an
 // interface other than loopback, else loopback itself.
-QString TVortex::localIPv4Address() const {
+QString TVortex::localIPv4Address() const
+{
     bool isIPv4 = false;
     const quint32 own = m_socket->localAddress().toIPv4Address(&isIPv4);
     if (isIPv4)

@@ -49,13 +49,13 @@ public:
     std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
     std::function<void(const QString &Nickname)> OnNickInUse;
     std::function<void(const QString &ErrorString)> OnServerError;
-    std::function<void(const QString &Channelname, const QString &Content,
-                       const QString &Nickname, const QString &Ident, const QString &Mask)>
+    std::function<void(const QString &Channelname, const QString &Content, const QString &Nickname,
+                       const QString &Ident, const QString &Mask)>
         OnChannelMessage;
     std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channel)>
         AfterUserJoin;
-    std::function<void(const QString &Nickname, const QString &Hostname,
-                       const QString &Channelname, const QString &Reason)>
+    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channelname,
+                       const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
 

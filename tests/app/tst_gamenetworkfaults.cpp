@@ -156,15 +156,18 @@ void TestGameNetworkFaults::serverThatSendsOneByteAtATime()
     QVERIFY(watcher.join(Lobby));
 
     GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
+            >= 0);
     createGame(copy, QStringLiteral("Iliad"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000)
+            >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(copy.gameControl<QLabel>(QStringLiteral("Label2"))->text(),
                               QStringLiteral("Iliad"), 60000);
     watcher.sendLine("PRIVMSG " + Lobby + " :update2");
     const qsizetype asked = watcher.lines().size();
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
-            >= 0);
+    QVERIFY(
+        watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
+        >= 0);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

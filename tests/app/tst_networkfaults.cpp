@@ -150,7 +150,8 @@ void TestNetworkFaults::serverThatSendsOneByteAtATime()
     QVERIFY(watcher.join(Lobby));
 
     GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
+            >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(copy.lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),

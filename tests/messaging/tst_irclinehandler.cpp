@@ -12,22 +12,26 @@ namespace {
 
 // One client without a socket: server bytes go in through the reader, and
 // every event and every line to send is written down.
-struct Client {
+struct Client
+{
     Client()
         : handler(IrcEvents{&OnQuoteServer, &OnMOTD, &OnNickInUse, &OnServerError,
                             &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit},
-                  nick, [this](const QByteArray &line) { sent.append(line); }) {}
+                  nick, [this](const QByteArray &line) { sent.append(line); })
+    {}
 
     void record() { recordIrcEvents(*this, events); }
 
-    void feed(const QByteArray &bytes) {
+    void feed(const QByteArray &bytes)
+    {
         reader.append(bytes);
         QByteArrayView line;
         while (reader.nextLine(line))
             handler.handleLine(line);
     }
 
-    void feedLines(const Lines &lines) {
+    void feedLines(const Lines &lines)
+    {
         for (const QByteArray &line : lines)
             feed(line + "\r\n");
     }
@@ -53,7 +57,8 @@ struct Client {
 
 } // namespace
 
-class TestIrcLineHandler : public QObject {
+class TestIrcLineHandler : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -70,7 +75,8 @@ private:
     void check(bool registeredFirst);
 };
 
-void TestIrcLineHandler::addColumns() {
+void TestIrcLineHandler::addColumns()
+{
     QTest::addColumn<QString>("nick");
     QTest::addColumn<Lines>("lines");
     QTest::addColumn<QStringList>("events");
@@ -78,7 +84,8 @@ void TestIrcLineHandler::addColumns() {
     QTest::addColumn<QString>("nickAfter");
 }
 
-void TestIrcLineHandler::check(bool registeredFirst) {
+void TestIrcLineHandler::check(bool registeredFirst)
+{
     QFETCH(QString, nick);
     QFETCH(Lines, lines);
     QFETCH(QStringList, events);
@@ -98,7 +105,8 @@ void TestIrcLineHandler::check(bool registeredFirst) {
     QCOMPARE(client.nick, nickAfter);
 }
 
-void TestIrcLineHandler::registration_data() {
+void TestIrcLineHandler::registration_data()
+{
     addColumns();
 
     QTest::newRow("PING with a colon answered with it")
@@ -182,11 +190,13 @@ void TestIrcLineHandler::registration_data() {
         << "Me" << Lines{"", "   "} << QStringList{} << Lines{} << "Me";
 }
 
-void TestIrcLineHandler::registration() {
+void TestIrcLineHandler::registration()
+{
     check(false);
 }
 
-void TestIrcLineHandler::registered_data() {
+void TestIrcLineHandler::registered_data()
+{
     addColumns();
 
     QTest::newRow("PING with a colon answered without it")
@@ -325,11 +335,13 @@ void TestIrcLineHandler::registered_data() {
         << Lines{} << "Me";
 }
 
-void TestIrcLineHandler::registered() {
+void TestIrcLineHandler::registered()
+{
     check(true);
 }
 
-void TestIrcLineHandler::throwingHandlerDoesNotStopTheClient() {
+void TestIrcLineHandler::throwingHandlerDoesNotStopTheClient()
+{
     Client client;
     client.nick = "Me";
     client.record();
@@ -339,7 +351,8 @@ void TestIrcLineHandler::throwingHandlerDoesNotStopTheClient() {
     QCOMPARE(client.events, (QStringList{"OnMOTD End|true", "OnChannelMessage #c|hi|a|b|c"}));
 }
 
-void TestIrcLineHandler::newConnectionInsideAnEventDropsTheRestOfTheLine() {
+void TestIrcLineHandler::newConnectionInsideAnEventDropsTheRestOfTheLine()
+{
     Client client;
     client.nick = "Me";
     client.record();
@@ -354,7 +367,8 @@ void TestIrcLineHandler::newConnectionInsideAnEventDropsTheRestOfTheLine() {
     QVERIFY(!client.handler.isRegistered());
 }
 
-void TestIrcLineHandler::linesAreReadWithoutHandlers() {
+void TestIrcLineHandler::linesAreReadWithoutHandlers()
+{
     Client client;
     client.nick = "Me";
     client.feedLines({"PING :a", ":s 001 Given :Welcome", ":s 376 Given :End",

@@ -5,7 +5,8 @@
 using Chunks = QList<QByteArray>;
 using Lines = QList<QByteArray>;
 
-class TestIrcLineReader : public QObject {
+class TestIrcLineReader : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -17,7 +18,8 @@ private slots:
 namespace {
 
 // Everything the reader gives for these chunks, with the remainder at close.
-Lines readAll(const Chunks &chunks, bool closed) {
+Lines readAll(const Chunks &chunks, bool closed)
+{
     IrcLineReader reader;
     Lines lines;
     QByteArrayView line;
@@ -33,7 +35,8 @@ Lines readAll(const Chunks &chunks, bool closed) {
 
 } // namespace
 
-void TestIrcLineReader::lines_data() {
+void TestIrcLineReader::lines_data()
+{
     QTest::addColumn<Chunks>("chunks");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<Lines>("lines");
@@ -83,7 +86,8 @@ void TestIrcLineReader::lines_data() {
     QTest::newRow("rest of the limit read at close") << Chunks{max} << true << Lines{max};
 }
 
-void TestIrcLineReader::lines() {
+void TestIrcLineReader::lines()
+{
     QFETCH(Chunks, chunks);
     QFETCH(bool, closed);
     QFETCH(Lines, lines);
@@ -91,7 +95,8 @@ void TestIrcLineReader::lines() {
     QCOMPARE(readAll(chunks, closed), lines);
 }
 
-void TestIrcLineReader::clearForgetsEverything() {
+void TestIrcLineReader::clearForgetsEverything()
+{
     IrcLineReader reader;
     reader.append(QByteArray(IrcLineReader::MaxLineLength + 1, 'x'));
     QByteArrayView line;

@@ -4,7 +4,8 @@
 
 using Lines = QList<QByteArray>;
 
-class TestIrcLines : public QObject {
+class TestIrcLines : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -20,25 +21,29 @@ namespace {
 
 // The longest relayed prefix the splitting must leave room for: the
 // nickname, an unverified ident of 10 and a host name of 63.
-qsizetype relayedLength(const QString &nick, const QByteArray &line) {
-    return QByteArray(":" + nick.toUtf8() + "!~" + QByteArray(10, 'i') + "@" + QByteArray(63, 'h') +
-                      " ")
-               .size() +
-           line.size() + 2;
+qsizetype relayedLength(const QString &nick, const QByteArray &line)
+{
+    return QByteArray(":" + nick.toUtf8() + "!~" + QByteArray(10, 'i') + "@" + QByteArray(63, 'h')
+                      + " ")
+               .size()
+           + line.size() + 2;
 }
 
-QByteArray firstCharacter(const QByteArray &utf8) {
+QByteArray firstCharacter(const QByteArray &utf8)
+{
     const auto lead = static_cast<unsigned char>(utf8.front());
     return utf8.left(lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4);
 }
 
-QByteArray textOf(const QByteArray &privmsg) {
+QByteArray textOf(const QByteArray &privmsg)
+{
     return privmsg.mid(privmsg.indexOf(" :") + 2);
 }
 
 } // namespace
 
-void TestIrcLines::singleLines_data() {
+void TestIrcLines::singleLines_data()
+{
     QTest::addColumn<QByteArray>("built");
     QTest::addColumn<QByteArray>("expected");
 
@@ -69,13 +74,15 @@ void TestIrcLines::singleLines_data() {
         << IrcLines::pong("tok\nQUIT") << QByteArray("PONG tok");
 }
 
-void TestIrcLines::singleLines() {
+void TestIrcLines::singleLines()
+{
     QFETCH(QByteArray, built);
     QFETCH(QByteArray, expected);
     QCOMPARE(built, expected);
 }
 
-void TestIrcLines::privmsg_data() {
+void TestIrcLines::privmsg_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("text");
     QTest::addColumn<Lines>("lines");
@@ -105,14 +112,16 @@ void TestIrcLines::privmsg_data() {
         << Lines{"PRIVMSG #g :caf\xc3\xa9 \xf0\x9f\x8f\x81"};
 }
 
-void TestIrcLines::privmsg() {
+void TestIrcLines::privmsg()
+{
     QFETCH(QString, target);
     QFETCH(QString, text);
     QFETCH(Lines, lines);
     QCOMPARE(IrcLines::privmsg(target, text, "Me"), lines);
 }
 
-void TestIrcLines::longTextIsSplit_data() {
+void TestIrcLines::longTextIsSplit_data()
+{
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("text");
 
@@ -131,7 +140,8 @@ void TestIrcLines::longTextIsSplit_data() {
         << "Me" << QString("a ") + QString(1000, 'b');
 }
 
-void TestIrcLines::longTextIsSplit() {
+void TestIrcLines::longTextIsSplit()
+{
     QFETCH(QString, nick);
     QFETCH(QString, text);
 
@@ -151,8 +161,8 @@ void TestIrcLines::longTextIsSplit() {
         // server may strip from the end of a line.
         if (i + 1 < lines.size()) {
             const QByteArray next = textOf(lines.at(i + 1));
-            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcLines::MaxLineLength ||
-                    next.startsWith(' '));
+            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcLines::MaxLineLength
+                    || next.startsWith(' '));
             QVERIFY(!piece.endsWith(' '));
         }
     }

@@ -8,14 +8,16 @@ namespace {
 
 int decodes = 0;
 
-QString countedDecode(QByteArrayView bytes) {
+QString countedDecode(QByteArrayView bytes)
+{
     ++decodes;
     return QString::fromUtf8(bytes);
 }
 
 } // namespace
 
-class TestRecentDecodes : public QObject {
+class TestRecentDecodes : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -24,7 +26,8 @@ private slots:
     void everyTextComesBackRight();
 };
 
-void TestRecentDecodes::recurringTextDecodedOnce() {
+void TestRecentDecodes::recurringTextDecodedOnce()
+{
     RecentDecodes<QString> recent(&countedDecode);
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(recent.decode("Player1!~quor@host"), "Player1!~quor@host");
@@ -34,7 +37,8 @@ void TestRecentDecodes::recurringTextDecodedOnce() {
     QCOMPARE(decodes, 3);
 }
 
-void TestRecentDecodes::everyTextComesBackRight() {
+void TestRecentDecodes::everyTextComesBackRight()
+{
     // Far more texts than the cache holds, long ones among them, revisited
     // in random order: a stale or mixed-up slot shows as a wrong value.
     QRandomGenerator random(3);

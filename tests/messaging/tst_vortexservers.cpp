@@ -14,7 +14,8 @@ using namespace ChannelMessages;
 
 namespace {
 
-std::unique_ptr<IrcServerProcess> makeServer(const QString &kind) {
+std::unique_ptr<IrcServerProcess> makeServer(const QString &kind)
+{
     if (kind == "inspircd")
         return std::make_unique<InspircdServer>();
     return std::make_unique<NgircdServer>();
@@ -22,15 +23,18 @@ std::unique_ptr<IrcServerProcess> makeServer(const QString &kind) {
 
 // One copy of the game's IRC client on a real server, its events written
 // down.
-struct Player {
-    Player(IrcServerProcess &server, const QString &nick) {
+struct Player
+{
+    Player(IrcServerProcess &server, const QString &nick)
+    {
         vortex.IrcOptions.ServerHost = server.host();
         vortex.IrcOptions.ServerPort = QString::number(server.port());
         vortex.IrcOptions.MyNick = nick;
         recordIrcEvents(vortex, events);
     }
 
-    bool waitFor(const QString &pattern) {
+    bool waitFor(const QString &pattern)
+    {
         const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
         return QTest::qWaitFor(
             [&] {
@@ -44,13 +48,15 @@ struct Player {
     bool waitForRegistration() { return waitFor("OnMOTD .*\\|true"); }
 
     // Joins and waits for the server's end of the channel's names.
-    bool join(const QString &channel) {
+    bool join(const QString &channel)
+    {
         vortex.Join(channel);
-        return waitFor("OnQuoteServer :\\S+ 366 \\S+ " + QRegularExpression::escape(channel) +
-                       " .*");
+        return waitFor("OnQuoteServer :\\S+ 366 \\S+ " + QRegularExpression::escape(channel)
+                       + " .*");
     }
 
-    QStringList eventsOf(const QString &kind) const {
+    QStringList eventsOf(const QString &kind) const
+    {
         QStringList kept;
         for (const QString &event : events) {
             if (event.startsWith(kind + ' '))
@@ -68,7 +74,8 @@ const QString Host = QStringLiteral("~?quor@127\\.0\\.0\\.1");
 
 } // namespace
 
-class TestVortexServers : public QObject {
+class TestVortexServers : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -83,17 +90,20 @@ private:
     void servers();
 };
 
-void TestVortexServers::servers() {
+void TestVortexServers::servers()
+{
     QTest::addColumn<QString>("kind");
     QTest::newRow("ngircd") << "ngircd";
     QTest::newRow("inspircd") << "inspircd";
 }
 
-void TestVortexServers::playersMeet_data() {
+void TestVortexServers::playersMeet_data()
+{
     servers();
 }
 
-void TestVortexServers::playersMeet() {
+void TestVortexServers::playersMeet()
+{
     QFETCH(QString, kind);
     const auto server = makeServer(kind);
     QVERIFY2(server->start(), qPrintable(server->output()));
@@ -117,8 +127,8 @@ void TestVortexServers::playersMeet() {
         "OnChannelMessage #quorvanerun\\|game Iliad\\|bob\\|~?quor\\|127\\.0\\.0\\.1"));
     const QString chat = QString::fromUtf8("caf\xc3\xa9 \xe6\x96\x87  ready ");
     alice.vortex.Say("#alice", chat);
-    QVERIFY(bob.waitFor("OnChannelMessage #alice\\|" + QRegularExpression::escape(chat.trimmed()) +
-                        "\\|alice\\|.*"));
+    QVERIFY(bob.waitFor("OnChannelMessage #alice\\|" + QRegularExpression::escape(chat.trimmed())
+                        + "\\|alice\\|.*"));
 
     bob.vortex.Quote("PART #alice :see you");
     QVERIFY(alice.waitFor("AfterUserPart bob\\|" + Host + "\\|#alice\\|see you"));
@@ -133,11 +143,13 @@ void TestVortexServers::playersMeet() {
     QVERIFY(alice.eventsOf("OnServerError").isEmpty());
 }
 
-void TestVortexServers::nickCollision_data() {
+void TestVortexServers::nickCollision_data()
+{
     servers();
 }
 
-void TestVortexServers::nickCollision() {
+void TestVortexServers::nickCollision()
+{
     QFETCH(QString, kind);
     const auto server = makeServer(kind);
     QVERIFY2(server->start(), qPrintable(server->output()));
@@ -179,11 +191,13 @@ void TestVortexServers::nickCollision() {
     QCOMPARE(late.eventsOf("AfterUserJoin").size(), 1);
 }
 
-void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly_data() {
+void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly_data()
+{
     servers();
 }
 
-void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly() {
+void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly()
+{
     QFETCH(QString, kind);
     const auto server = makeServer(kind);
     QVERIFY2(server->start(), qPrintable(server->output()));
@@ -208,8 +222,8 @@ void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly() {
     sender.vortex.Quote("LUSERS\r\nPART #quorvanerun :smuggled");
     sender.vortex.Say(LobbyChannel, longText);
     sender.vortex.Say(LobbyChannel, "end");
-    QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); },
-                                from) >= 0);
+    QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); }, from)
+            >= 0);
 
     QStringList texts;
     for (qsizetype i = from; i < watcher.lines().size(); ++i) {
@@ -233,7 +247,8 @@ void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly() {
                 [](const QByteArray &line) {
                     return line.startsWith(":sender!") && line.contains(" QUIT ");
                 },
-                from) >= 0);
+                from)
+            >= 0);
     QVERIFY(watcher.sync());
     for (const QByteArray &line : watcher.lines())
         QVERIFY2(!line.contains("smuggled"), line.constData());

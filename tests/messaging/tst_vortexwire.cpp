@@ -22,25 +22,30 @@ using namespace ChannelMessages;
 namespace {
 
 // One client pointed at a scripted server, its events written down.
-struct Rig {
+struct Rig
+{
     explicit Rig(const QString &nick = QStringLiteral("Me"))
-        : vortex(std::make_unique<TVortex>()) {
+        : vortex(std::make_unique<TVortex>())
+    {
         vortex->IrcOptions.ServerHost = server.host();
         vortex->IrcOptions.ServerPort = QString::number(server.port());
         vortex->IrcOptions.MyNick = nick;
         recordIrcEvents(*vortex, events);
     }
 
-    bool waitForEvent(const QString &event) {
+    bool waitForEvent(const QString &event)
+    {
         return QTest::qWaitFor([&] { return events.contains(event); }, 10000);
     }
 
-    bool waitForLine(const QByteArray &line) {
+    bool waitForLine(const QByteArray &line)
+    {
         return QTest::qWaitFor([&] { return server.receivedLines().contains(line); }, 10000);
     }
 
     // Connects, and the server accepts the registration.
-    bool connectAndRegister() {
+    bool connectAndRegister()
+    {
         vortex->Connect();
         if (!server.waitForLines(2))
             return false;
@@ -48,7 +53,8 @@ struct Rig {
         return waitForEvent("OnMOTD End of MOTD|true");
     }
 
-    QStringList eventsBut(const QString &kind) const {
+    QStringList eventsBut(const QString &kind) const
+    {
         QStringList kept;
         for (const QString &event : events) {
             if (!event.startsWith(kind + ' '))
@@ -62,7 +68,8 @@ struct Rig {
     QStringList events;
 };
 
-QByteArray privmsgs(const QByteArray &channel, int count) {
+QByteArray privmsgs(const QByteArray &channel, int count)
+{
     QByteArray bytes;
     for (int i = 0; i < count; ++i)
         bytes += ":a!b@c PRIVMSG " + channel + " :" + QByteArray::number(i) + "\r\n";
@@ -71,7 +78,8 @@ QByteArray privmsgs(const QByteArray &channel, int count) {
 
 } // namespace
 
-class TestVortexWire : public QObject {
+class TestVortexWire : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -96,13 +104,15 @@ private slots:
     void largeFarewellLeavesWhole();
 };
 
-void TestVortexWire::registrationLines_data() {
+void TestVortexWire::registrationLines_data()
+{
     QTest::addColumn<QString>("host");
     QTest::newRow("host as it is") << "127.0.0.1";
     QTest::newRow("host with blanks around it") << " 127.0.0.1  ";
 }
 
-void TestVortexWire::registrationLines() {
+void TestVortexWire::registrationLines()
+{
     QFETCH(QString, host);
 
     Rig rig("Before");
@@ -115,7 +125,8 @@ void TestVortexWire::registrationLines() {
              QByteArray("USER quor 127.0.0.1 127.0.0.1 :quorvanerun\r\nNICK Written\r\n"));
 }
 
-void TestVortexWire::pongForms() {
+void TestVortexWire::pongForms()
+{
     Rig rig;
     rig.vortex->Connect();
     QVERIFY(rig.server.waitForLines(2));
@@ -128,7 +139,8 @@ void TestVortexWire::pongForms() {
              (Lines{"PONG :reg-token", "PONG later-token", "PONG plain"}));
 }
 
-void TestVortexWire::twoRefusalsDuringRegistration() {
+void TestVortexWire::twoRefusalsDuringRegistration()
+{
     Rig rig("Lobby");
     int tries = 0;
     rig.vortex->OnNickInUse = [&](const QString &nickname) {
@@ -153,7 +165,8 @@ void TestVortexWire::twoRefusalsDuringRegistration() {
     QCOMPARE(rig.vortex->IrcOptions.MyNick, "Lobby2");
 }
 
-void TestVortexWire::noMotdEndsRegistration() {
+void TestVortexWire::noMotdEndsRegistration()
+{
     Rig rig;
     // What the lobby does at the end of the message of the day.
     rig.vortex->OnMOTD = [&](const QString &, bool endOfMotd) {
@@ -171,7 +184,8 @@ void TestVortexWire::noMotdEndsRegistration() {
              (Lines{"Join #quorvanerun", "PRIVMSG #quorvanerun :update2", "LUSERS"}));
 }
 
-void TestVortexWire::remainderReadAtClose() {
+void TestVortexWire::remainderReadAtClose()
+{
     Rig rig;
     QVERIFY(rig.connectAndRegister());
     rig.server.sendRaw(":a!b@c PRIVMSG #g :first\r\n:a!b@c PRIVMSG #g :last words");
@@ -182,7 +196,8 @@ void TestVortexWire::remainderReadAtClose() {
         (QStringList{"OnChannelMessage #g|first|a|b|c", "OnChannelMessage #g|last words|a|b|c"}));
 }
 
-void TestVortexWire::linesDroppedWhileNotConnected() {
+void TestVortexWire::linesDroppedWhileNotConnected()
+{
     Rig rig;
     rig.vortex->Say("#g", "before Connect");
     rig.vortex->Connect();
@@ -195,21 +210,23 @@ void TestVortexWire::linesDroppedWhileNotConnected() {
 
     rig.server.closeClient();
     QVERIFY(rig.server.waitForClientGone());
-    QTRY_VERIFY(rig.vortex->findChild<QTcpSocket *>()->state() ==
-                QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(rig.vortex->findChild<QTcpSocket *>()->state()
+                == QAbstractSocket::UnconnectedState);
     rig.vortex->Say("#g", "after the end");
 
     QCOMPARE(rig.server.receivedLines().mid(2), (Lines{"PRIVMSG #g :registered"}));
     QCOMPARE(rig.server.connectionCount(), 1);
 }
 
-void TestVortexWire::blankHostConnectsNowhere_data() {
+void TestVortexWire::blankHostConnectsNowhere_data()
+{
     QTest::addColumn<QString>("host");
     QTest::newRow("empty") << QString();
     QTest::newRow("blank") << " \t ";
 }
 
-void TestVortexWire::blankHostConnectsNowhere() {
+void TestVortexWire::blankHostConnectsNowhere()
+{
     QFETCH(QString, host);
 
     TVortex vortex;
@@ -224,13 +241,15 @@ void TestVortexWire::blankHostConnectsNowhere() {
     QVERIFY(events.isEmpty());
 }
 
-void TestVortexWire::hostNamesAreLookedUp_data() {
+void TestVortexWire::hostNamesAreLookedUp_data()
+{
     QTest::addColumn<QString>("host");
     QTest::newRow("one address") << "localhost";
     QTest::newRow("the first address refuses") << TestNameServer::twoAddressHost();
 }
 
-void TestVortexWire::hostNamesAreLookedUp() {
+void TestVortexWire::hostNamesAreLookedUp()
+{
     QFETCH(QString, host);
 
     Rig rig;
@@ -241,7 +260,8 @@ void TestVortexWire::hostNamesAreLookedUp() {
     QCOMPARE(rig.server.connectionCount(), 1);
 }
 
-void TestVortexWire::floodIsReadInOrderWithoutFreezing() {
+void TestVortexWire::floodIsReadInOrderWithoutFreezing()
+{
     // Small enough to arrive in one read, so that only the client itself
     // can give the event loop its turn.
     constexpr int Count = 2000;
@@ -268,7 +288,8 @@ void TestVortexWire::floodIsReadInOrderWithoutFreezing() {
     QVERIFY(handledWhenTheLoopRan < Count);
 }
 
-void TestVortexWire::garbageNeverStopsTheClient() {
+void TestVortexWire::garbageNeverStopsTheClient()
+{
     Rig rig;
     QVERIFY(rig.connectAndRegister());
 
@@ -279,14 +300,15 @@ void TestVortexWire::garbageNeverStopsTheClient() {
     noise.replace('\n', 'n');
     rig.server.sendRaw(noise + "\r\n");
     rig.server.sendRaw(QByteArray(100000, 'x'));
-    rig.server.sendRaw("\r\n:\r\n" + QByteArray("\0\0\r\n", 4) +
-                       ":a!b@c PRIVMSG #g :\xff\xfe ok\r\nPING :alive\r\n");
+    rig.server.sendRaw("\r\n:\r\n" + QByteArray("\0\0\r\n", 4)
+                       + ":a!b@c PRIVMSG #g :\xff\xfe ok\r\nPING :alive\r\n");
     QVERIFY(rig.waitForLine("PONG alive"));
     QVERIFY(rig.events.contains(
         QString::fromUtf8("OnChannelMessage #g|\xef\xbf\xbd\xef\xbf\xbd ok|a|b|c")));
 }
 
-void TestVortexWire::handlersThatThrowStayInside() {
+void TestVortexWire::handlersThatThrowStayInside()
+{
     Rig rig;
     rig.vortex->OnQuoteServer = [](const QString &) { throw std::runtime_error("window fault"); };
     rig.vortex->OnMOTD = [](const QString &, bool) { throw 42; };
@@ -298,7 +320,8 @@ void TestVortexWire::handlersThatThrowStayInside() {
     QCOMPARE(rig.server.receivedLines().mid(2), (Lines{"PONG :one", "PONG two"}));
 }
 
-void TestVortexWire::nestedEventLoopInAHandlerKeepsTheOrder() {
+void TestVortexWire::nestedEventLoopInAHandlerKeepsTheOrder()
+{
     // Far enough into a flood that the line is read on a later turn of the
     // event loop, not inside the socket's own signal.
     constexpr int Count = 1500;
@@ -333,7 +356,8 @@ void TestVortexWire::nestedEventLoopInAHandlerKeepsTheOrder() {
     QCOMPARE(contents, expected << "last");
 }
 
-void TestVortexWire::connectAgainDropsTheOldConnection() {
+void TestVortexWire::connectAgainDropsTheOldConnection()
+{
     Rig rig;
     ScriptedIrcServer second;
     QVERIFY(rig.connectAndRegister());
@@ -355,7 +379,8 @@ void TestVortexWire::connectAgainDropsTheOldConnection() {
     QVERIFY(!rig.events.contains("OnChannelMessage old connection"));
 }
 
-void TestVortexWire::connectWithoutHostInsideAHandler() {
+void TestVortexWire::connectWithoutHostInsideAHandler()
+{
     Rig rig;
     QVERIFY(rig.connectAndRegister());
     rig.vortex->OnChannelMessage = [&](const QString &, const QString &content, const QString &,
@@ -371,7 +396,8 @@ void TestVortexWire::connectWithoutHostInsideAHandler() {
     QVERIFY(!rig.vortex->findChild<QTcpSocket *>());
 }
 
-void TestVortexWire::farewellsLeaveWhenTheClientEnds() {
+void TestVortexWire::farewellsLeaveWhenTheClientEnds()
+{
     Rig rig;
     QVERIFY(rig.connectAndRegister());
     // Input the client never reads: closing over it must not reset the
@@ -386,7 +412,8 @@ void TestVortexWire::farewellsLeaveWhenTheClientEnds() {
              (Lines{"PRIVMSG #g :exit", "PRIVMSG #quorvanerun :gameexit Iliad"}));
 }
 
-void TestVortexWire::largeFarewellLeavesWhole() {
+void TestVortexWire::largeFarewellLeavesWhole()
+{
     // A peer on a thread of its own that starts reading only once the client
     // has handed over far more than the system buffers hold.
     QByteArray received;

@@ -4,23 +4,26 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QString &text) {
+bool writeFile(const QString &path, const QString &text)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
 } // namespace
 
-QString InspircdServer::program() const {
+QString InspircdServer::program() const
+{
     return QStringLiteral("inspircd");
 }
 
-QStringList InspircdServer::prepare(const QString &dir, quint16 port) {
+QStringList InspircdServer::prepare(const QString &dir, quint16 port)
+{
     const QString motd = dir + QStringLiteral("/motd.txt");
     const QString path = dir + QStringLiteral("/inspircd.conf");
     const bool written =
-        writeFile(motd, QStringLiteral("Welcome to the test server\n")) &&
-        writeFile(
+        writeFile(motd, QStringLiteral("Welcome to the test server\n"))
+        && writeFile(
             path,
             QStringLiteral(
                 "<server name=\"irc.test\" description=\"Quorvane test server\" network=\"Test\">\n"

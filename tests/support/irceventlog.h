@@ -7,13 +7,15 @@
 // name, a blank and its arguments joined by "|", such as
 // "AfterUserJoin Bob|~quor@host|#quorvanerun". Works on anything with the
 // client's event members (TVortex, or a line handler's test double).
-template <typename Client> void recordIrcEvents(Client &client, QStringList &events) {
+template <typename Client>
+void recordIrcEvents(Client &client, QStringList &events)
+{
     client.OnQuoteServer = [&events](const QString &command) {
         events << QStringLiteral("OnQuoteServer ") + command;
     };
     client.OnMOTD = [&events](const QString &line, bool endOfMotd) {
-        events << QStringLiteral("OnMOTD ") + line +
-                      (endOfMotd ? QStringLiteral("|true") : QStringLiteral("|false"));
+        events << QStringLiteral("OnMOTD ") + line
+                      + (endOfMotd ? QStringLiteral("|true") : QStringLiteral("|false"));
     };
     client.OnNickInUse = [&events](const QString &nickname) {
         events << QStringLiteral("OnNickInUse ") + nickname;
@@ -24,18 +26,18 @@ template <typename Client> void recordIrcEvents(Client &client, QStringList &eve
     client.OnChannelMessage = [&events](const QString &channel, const QString &content,
                                         const QString &nickname, const QString &ident,
                                         const QString &mask) {
-        events << QStringLiteral("OnChannelMessage ") +
-                      QStringList{channel, content, nickname, ident, mask}.join(u'|');
+        events << QStringLiteral("OnChannelMessage ")
+                      + QStringList{channel, content, nickname, ident, mask}.join(u'|');
     };
     client.AfterUserJoin = [&events](const QString &nickname, const QString &hostname,
                                      const QString &channel) {
-        events << QStringLiteral("AfterUserJoin ") +
-                      QStringList{nickname, hostname, channel}.join(u'|');
+        events << QStringLiteral("AfterUserJoin ")
+                      + QStringList{nickname, hostname, channel}.join(u'|');
     };
     client.AfterUserPart = [&events](const QString &nickname, const QString &hostname,
                                      const QString &channel, const QString &reason) {
-        events << QStringLiteral("AfterUserPart ") +
-                      QStringList{nickname, hostname, channel, reason}.join(u'|');
+        events << QStringLiteral("AfterUserPart ")
+                      + QStringList{nickname, hostname, channel, reason}.join(u'|');
     };
     client.AfterUserQuit = [&events](const QString &nickname, const QString &reason) {
         events << QStringLiteral("AfterUserQuit ") + nickname + u'|' + reason;

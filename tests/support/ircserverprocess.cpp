@@ -10,7 +10,8 @@ namespace {
 constexpr int StartTimeoutMs = 10000;
 constexpr int ProbeIntervalMs = 20;
 
-quint16 freeLoopbackPort() {
+quint16 freeLoopbackPort()
+{
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
@@ -19,18 +20,21 @@ quint16 freeLoopbackPort() {
 
 } // namespace
 
-IrcServerProcess::~IrcServerProcess() {
+IrcServerProcess::~IrcServerProcess()
+{
     stop();
 }
 
-void IrcServerProcess::stop() {
+void IrcServerProcess::stop()
+{
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished();
     }
 }
 
-bool IrcServerProcess::start() {
+bool IrcServerProcess::start()
+{
     m_port = freeLoopbackPort();
     if (!m_dir.isValid() || m_port == 0)
         return false;
@@ -55,6 +59,7 @@ bool IrcServerProcess::start() {
     return false;
 }
 
-QString IrcServerProcess::output() {
+QString IrcServerProcess::output()
+{
     return QString::fromLocal8Bit(m_process.readAll());
 }

@@ -8,7 +8,8 @@
 // A real IRC server for one test: started on a free loopback port with a
 // configuration written into a directory of its own, killed when the object
 // goes. start() returns once the server accepts connections.
-class IrcServerProcess {
+class IrcServerProcess
+{
 public:
     virtual ~IrcServerProcess();
 

@@ -2,35 +2,41 @@
 
 #include <QTest>
 
-ScriptedIrcServer::ScriptedIrcServer() {
+ScriptedIrcServer::ScriptedIrcServer()
+{
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedIrcServer::accept);
 }
 
-bool ScriptedIrcServer::waitForClient(int timeoutMs) {
+bool ScriptedIrcServer::waitForClient(int timeoutMs)
+{
     return QTest::qWaitFor([this] { return !m_client.isNull(); }, timeoutMs);
 }
 
-void ScriptedIrcServer::sendRaw(const QByteArray &bytes) {
+void ScriptedIrcServer::sendRaw(const QByteArray &bytes)
+{
     if (!m_client)
         return;
     m_client->write(bytes);
     m_client->flush();
 }
 
-void ScriptedIrcServer::send(const QList<QByteArray> &lines) {
+void ScriptedIrcServer::send(const QList<QByteArray> &lines)
+{
     QByteArray bytes;
     for (const QByteArray &line : lines)
         bytes += line + "\r\n";
     sendRaw(bytes);
 }
 
-void ScriptedIrcServer::closeClient() {
+void ScriptedIrcServer::closeClient()
+{
     if (m_client)
         m_client->disconnectFromHost();
 }
 
-QList<QByteArray> ScriptedIrcServer::receivedLines() const {
+QList<QByteArray> ScriptedIrcServer::receivedLines() const
+{
     QList<QByteArray> lines;
     qsizetype start = 0;
     qsizetype end;
@@ -41,17 +47,20 @@ QList<QByteArray> ScriptedIrcServer::receivedLines() const {
     return lines;
 }
 
-bool ScriptedIrcServer::waitForLines(qsizetype count, int timeoutMs) {
+bool ScriptedIrcServer::waitForLines(qsizetype count, int timeoutMs)
+{
     return QTest::qWaitFor([&] { return receivedLines().size() >= count; }, timeoutMs);
 }
 
-bool ScriptedIrcServer::waitForClientGone(int timeoutMs) {
+bool ScriptedIrcServer::waitForClientGone(int timeoutMs)
+{
     return QTest::qWaitFor(
         [this] { return !m_client || m_client->state() == QAbstractSocket::UnconnectedState; },
         timeoutMs);
 }
 
-void ScriptedIrcServer::accept() {
+void ScriptedIrcServer::accept()
+{
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         ++m_connections;
         if (m_client) {

@@ -9,7 +9,8 @@
 
 // A server inside the test that plays the lines a test gives it and keeps
 // what its client sends, byte for byte. One client at a time, on loopback.
-class ScriptedIrcServer : public QObject {
+class ScriptedIrcServer : public QObject
+{
     Q_OBJECT
 
 public:
