@@ -224,12 +224,13 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
     const QString kind = words.Word(0);
     const QString entry = Nickname + QStringLiteral(" - ") + words.Word(1);
     if (kind == Game) {
-        if (findGame(entry) < 0)
+        if (!m_listedGames.contains(entry.toCaseFolded())) {
+            m_listedGames.insert(entry.toCaseFolded());
             ListBox1->addItem(entry);
+        }
     } else if (kind == GameExit) {
-        const int row = findGame(entry);
-        if (row >= 0)
-            delete ListBox1->takeItem(row);
+        if (m_listedGames.remove(entry.toCaseFolded()))
+            delete ListBox1->takeItem(findGame(entry));
     } else if (kind != Update2) {
         log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
     }
@@ -266,6 +267,7 @@ void TForm1::Vortex1NickInUse(const QString &Nickname)
 void TForm1::Button1Click()
 {
     ListBox1->clear();
+    m_listedGames.clear();
     Vortex1->Say(LobbyChannel, Update2);
     Button1->setEnabled(false);
     if (!Timer1->isActive())

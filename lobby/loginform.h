@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 struct GameSettings;
@@ -73,6 +74,9 @@ private:
     TForm2 *m_game = nullptr;
     TForm3 *m_options = nullptr;
     TForm4 *m_about = nullptr;
+    // The listed games with letter case folded, so that a flood of
+    // advertisements is checked in constant time each.
+    QSet<QString> m_listedGames;
 
     QLabel *Image1;
     QLabel *Label1;
