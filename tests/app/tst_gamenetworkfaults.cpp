@@ -6,7 +6,6 @@
 #include "vortex.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,33 +34,12 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
-bool isUnconnected(TVortex *client)
-{
-    const auto *socket = client->findChild<QTcpSocket *>();
-    return socket && socket->state() == QAbstractSocket::UnconnectedState;
-}
-
 // Opens a game from the lobby, as a host does.
 void createGame(GameCopy &copy, const QString &target)
 {
     copy.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(target);
     copy.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
 }
-
-// Ends a copy and says how long its windows took to go.
-qint64 timeToEnd(std::unique_ptr<GameCopy> &copy)
-{
-    QElapsedTimer ending;
-    ending.start();
-    copy.reset();
-    const qint64 ms = ending.elapsed();
-    qInfo("the windows ended in %lld ms", ms);
-    return ms;
-}
-
-// Far above what ending the windows takes; a wait for the network would
-// pass it.
-constexpr qint64 EndBoundMs = 5000;
 
 } // namespace
 

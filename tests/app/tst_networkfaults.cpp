@@ -5,7 +5,6 @@
 #include "trickleproxy.h"
 #include "vortex.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,32 +34,11 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
-bool isUnconnected(TVortex *client)
-{
-    const auto *socket = client->findChild<QTcpSocket *>();
-    return socket && socket->state() == QAbstractSocket::UnconnectedState;
-}
-
 void typeChat(QPlainTextEdit *input, const QString &text)
 {
     input->setPlainText(text);
     QTest::keyClick(input, Qt::Key_Return);
 }
-
-// Ends a copy and says how long its windows took to go.
-qint64 timeToEnd(std::unique_ptr<GameCopy> &copy)
-{
-    QElapsedTimer ending;
-    ending.start();
-    copy.reset();
-    const qint64 ms = ending.elapsed();
-    qInfo("the windows ended in %lld ms", ms);
-    return ms;
-}
-
-// Far above what ending the windows takes; a wait for the network would
-// pass it.
-constexpr qint64 EndBoundMs = 5000;
 
 } // namespace
 

@@ -2,9 +2,11 @@
 
 #include "vortex.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 
 namespace {
 const QString NickKey = QStringLiteral("\\Software\\QuorVane");
@@ -68,4 +70,20 @@ QString GameCopy::savedNick() const
     RegistryValue nick;
     store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, nick);
     return nick.toText();
+}
+
+bool isUnconnected(const TVortex *client)
+{
+    const auto *socket = client->findChild<QTcpSocket *>();
+    return socket && socket->state() == QAbstractSocket::UnconnectedState;
+}
+
+qint64 timeToEnd(std::unique_ptr<GameCopy> &copy)
+{
+    QElapsedTimer ending;
+    ending.start();
+    copy.reset();
+    const qint64 ms = ending.elapsed();
+    qInfo("the windows ended in %lld ms", ms);
+    return ms;
 }

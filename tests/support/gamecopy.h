@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class TVortex;
+
 // One copy of the game inside a test: its own settings folder, its own four
 // windows and IRC clients, pointed at the test's servers. Restarting is
 // counted instead of starting a process.
@@ -45,3 +47,13 @@ public:
     int restarts = 0;
     std::unique_ptr<WindowSet> windows;
 };
+
+// Whether the client's connection has ended, or never began.
+bool isUnconnected(const TVortex *client);
+
+// Ends a copy and says how long its windows took to go.
+qint64 timeToEnd(std::unique_ptr<GameCopy> &copy);
+
+// Far above what ending the windows takes; a wait for the network would
+// pass it.
+inline constexpr qint64 EndBoundMs = 5000;
