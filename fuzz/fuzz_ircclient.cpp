@@ -41,9 +41,8 @@ bool isTrimmed(const QString &text)
 // are written down, as are the lines it sends.
 struct Client
 {
-    explicit Client(int restartOnEvent)
-        : restartOn(restartOnEvent)
-        , handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
+    Client()
+        : handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
                             &userJoin, &userPart, &userQuit},
                   nick, [this](const QByteArray &line) { sent(line); })
     {
@@ -147,7 +146,7 @@ struct Client
     std::function<void(const QString &, const QString &)> userQuit;
 
     QString nick;
-    int restartOn;
+    int restartOn = -1;
     bool restarted = false;
     QByteArray log;
     IrcLineReader reader;
@@ -215,26 +214,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The reads: pieces of the input, or now and then a run of one byte
     // about as long as the longest line (lines past the limit, without
-    // inputs that long).
+    // inputs that long). Two such runs show all there is to see of them;
+    // more would only slow the runs down.
     const int restartOn = input.ConsumeIntegralInRange(0, 15);
     QList<QByteArray> reads;
     QByteArray whole;
+    int longRuns = 0;
     while (input.remaining_bytes() > 0) {
         const uint8_t kind = input.ConsumeIntegral<uint8_t>();
         QByteArray read;
-        if (kind < 2) {
+        if (kind < 2 && longRuns < 2) {
+            ++longRuns;
             const auto length =
                 IrcLineReader::MaxLineLength - 8 + input.ConsumeIntegralInRange<qsizetype>(0, 16);
             read = QByteArray(length, char(input.ConsumeIntegral<uint8_t>()));
         } else {
-            const std::string bytes = input.ConsumeBytesAsString(kind - 2);
+            const std::string bytes = input.ConsumeBytesAsString(kind < 2 ? 0 : kind - 2);
             read = QByteArray(bytes.data(), qsizetype(bytes.size()));
         }
         whole += read;
         reads.append(read);
     }
 
-    Client client(restartOn);
+    // One client for every input: making its caches anew each time would
+    // cost more than the rest of the run. The caches only ever give back
+    // what decoding anew would, which the two runs below hold them to.
+    static Client client;
+    client.restartOn = restartOn;
     const QByteArray split = client.run(nick, reads);
     const QString splitNick = client.nick;
     const QByteArray once = client.run(nick, {whole});
