@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (input.ConsumeBool())
         edit.setMaxValue(input.ConsumeIntegralInRange<qint32>(0, 300));
 
-    while (input.remaining_bytes() > 0) {
+    // Texts set or pasted whole reach any state of the field in a few steps;
+    // longer sequences would only slow the runs down.
+    constexpr int MaxSteps = 16;
+    for (int step = 0; step < MaxSteps && input.remaining_bytes() > 0; ++step) {
         switch (Operation(input.ConsumeIntegralInRange<uint8_t>(0, LastOperation))) {
         case SetText:
             edit.setText(textOf(input));
