@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(made, "no folder for the settings file");
 
     FuzzedDataProvider input(data, size);
+    // One write an input, a string or an integer: a write costs more than
+    // all the rest of a run.
+    const bool integer = input.ConsumeBool();
     const std::string nameBytes = input.ConsumeRandomLengthString(16);
     const QString name = QString::fromUtf8(nameBytes.data(), qsizetype(nameBytes.size()));
     const qint32 number = input.ConsumeIntegral<qint32>();
@@ -59,15 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The next write replaces whatever could not be read, and keeps what
     // could.
     const RegistryValue before = read(store, NickKey, name);
-    store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, name,
-                             ValueKind::String);
-    check(read(store, NickKey, NickValue) == RegistryValue(name.left(name.indexOf(QChar(0)))),
-          "a string read back otherwise");
+    if (integer) {
+        store.WriteRegistryValue(RegistryRoot::CurrentUser, name, NickValue, number,
+                                 ValueKind::Integer);
+        check(read(store, name, NickValue) == RegistryValue(number),
+              "an integer read back otherwise");
+    } else {
+        store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, name,
+                                 ValueKind::String);
+        check(read(store, NickKey, NickValue) == RegistryValue(name.left(name.indexOf(QChar(0)))),
+              "a string read back otherwise");
+    }
     if (name != NickValue)
         check(read(store, NickKey, name) == before, "a value lost by writing another");
-
-    store.WriteRegistryValue(RegistryRoot::CurrentUser, name, NickValue, number,
-                             ValueKind::Integer);
-    check(read(store, name, NickValue) == RegistryValue(number), "an integer read back otherwise");
     return 0;
 }
