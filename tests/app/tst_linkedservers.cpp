@@ -1,11 +1,13 @@
 #include "browserview.h"
 #include "gamecopy.h"
 #include "irctestclient.h"
+#include "modalwatcher.h"
 #include "ngircdserver.h"
 #include "sampleencyclopedia.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,10 +15,49 @@ namespace {
 
 constexpr int LinkTimeoutMs = 30000;
 constexpr int PageTimeoutMs = 30000;
+const QString Target = QStringLiteral("Chair");
 
 bool connected(const GameCopy &copy)
 {
     return copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server."));
+}
+
+// Whether the probe's server has the other server among its links now.
+bool linkedTo(IrcTestClient &probe, const QByteArray &server)
+{
+    const qsizetype from = probe.lines().size();
+    probe.sendLine("LINKS");
+    const qsizetype end =
+        probe.waitForLine([](const QByteArray &line) { return line.contains(" 365 "); }, from);
+    for (qsizetype i = from; i >= 0 && i < end; ++i)
+        if (probe.lines().at(i).contains(" 364 ") && probe.lines().at(i).contains(server))
+            return true;
+    return false;
+}
+
+BrowserView *viewOf(const GameCopy &copy)
+{
+    return copy.gameControl<BrowserView>(QStringLiteral("brws"));
+}
+
+// The host opens a game for the target, the joiner joins it from the list
+// and presses "I'm Ready", and each sees where the other landed.
+void startGame(GameCopy &host, const QString &hostNick, GameCopy &joiner, const QString &joinerNick)
+{
+    QTRY_VERIFY(connected(host) && connected(joiner));
+    host.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(Target);
+    host.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    QTRY_COMPARE(joiner.gameListEntries(), QStringList{hostNick + QStringLiteral(" - ") + Target});
+    joiner.lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+    joiner.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QTRY_VERIFY(host.gameLog().contains(QStringLiteral("> %1 joined the game").arg(joinerNick)));
+
+    joiner.windows->game.Button1->click();
+    QTRY_VERIFY(host.windows->game.Started);
+    QTRY_VERIFY_WITH_TIMEOUT(host.gameLog().contains(QStringLiteral("> %1 is at ").arg(joinerNick)),
+                             PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(joiner.gameLog().contains(QStringLiteral("> %1 is at ").arg(hostNick)),
+                             PageTimeoutMs);
 }
 
 } // namespace
@@ -30,12 +71,15 @@ class TestLinkedServers : public QObject
 
 private slots:
     void initTestCase();
-    void playersOnTwoServersPlayThroughASplit();
+    void playersOnTwoServersPlayAWholeGame();
+    void aSplitInTheMiddleOfAGameLeavesEveryCopyRunning();
 
 private:
     NgircdServer m_east{QStringLiteral("east.test")};
     NgircdServer m_west{QStringLiteral("west.test")};
     SampleEncyclopedia m_encyclopedia{11};
+    // A client of the west server, asking it for its links.
+    IrcTestClient m_probe{"probe"};
 };
 
 void TestLinkedServers::initTestCase()
@@ -44,65 +88,90 @@ void TestLinkedServers::initTestCase()
     QVERIFY2(m_east.start(), qPrintable(m_east.output()));
     QVERIFY2(m_west.start(), qPrintable(m_west.output()));
     QVERIFY(m_encyclopedia.listen());
-
-    // Linked once a client of one server sees the other in its LINKS.
-    IrcTestClient probe("probe");
-    QVERIFY(probe.registerAt(m_west.host(), m_west.port()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const qsizetype from = probe.lines().size();
-            probe.sendLine("LINKS");
-            const qsizetype end = probe.waitForLine(
-                [](const QByteArray &line) { return line.contains(" 365 "); }, from);
-            for (qsizetype i = from; i >= 0 && i < end; ++i)
-                if (probe.lines().at(i).contains(" 364 ")
-                    && probe.lines().at(i).contains("east.test"))
-                    return true;
-            return false;
-        }(),
-        LinkTimeoutMs);
+    QVERIFY(m_probe.registerAt(m_west.host(), m_west.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(linkedTo(m_probe, "east.test"), LinkTimeoutMs);
 }
 
-void TestLinkedServers::playersOnTwoServersPlayThroughASplit()
+void TestLinkedServers::playersOnTwoServersPlayAWholeGame()
 {
+    ModalWatcher dialogs;
     const QString base = m_encyclopedia.articleBaseUrl();
     GameCopy alice(m_east.host(), m_east.port(), base, QStringLiteral("Alice"));
     GameCopy bob(m_west.host(), m_west.port(), base, QStringLiteral("Bob"));
-    QTRY_VERIFY(connected(alice) && connected(bob));
+    startGame(alice, QStringLiteral("Alice"), bob, QStringLiteral("Bob"));
+    if (QTest::currentTestFailed())
+        return;
 
-    alice.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
-        ->setEditText(QStringLiteral("Chair"));
-    alice.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
-    QTRY_COMPARE(bob.gameListEntries(), QStringList{"Alice - Chair"});
-    bob.lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    bob.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-    TForm2 &aliceGame = alice.windows->game;
-    TForm2 &bobGame = bob.windows->game;
-    QTRY_VERIFY(alice.gameLog().contains(QStringLiteral("> Bob joined the game")));
-
-    bobGame.Button1->click();
-    QTRY_VERIFY(aliceGame.Started);
-    QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(QStringLiteral("> Bob is at ")),
-                             PageTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(bob.gameLog().contains(QStringLiteral("> Alice is at ")),
-                             PageTimeoutMs);
-
-    // The servers split: Bob's server is gone in the middle of the race.
-    m_west.stop();
-    auto *aliceView = aliceGame.findChild<BrowserView *>(QStringLiteral("brws"));
-    aliceView->navigate(base + QStringLiteral("Chair"));
+    // Bob, on the other server, reaches the target first.
+    viewOf(bob)->navigate(base + Target);
     QTRY_VERIFY_WITH_TIMEOUT(
-        alice.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
+        bob.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
         PageTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(aliceView->url(), QUrl(alice.settings.WinPageUrl), PageTimeoutMs);
-    QVERIFY(bobGame.isVisible());
-    QVERIFY(!bob.gameLog().contains(QStringLiteral("won! Game over.")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        alice.gameLog().contains(QStringLiteral("> Bob navigated to Chair and won! Game over.")),
+        PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(alice)->url(), QUrl(alice.settings.GameOverPageUrl),
+                              PageTimeoutMs);
 
-    // Both still close and restart as after any game.
-    QVERIFY(bobGame.close());
-    QVERIFY(aliceGame.close());
+    QVERIFY(bob.windows->game.close());
+    QVERIFY(alice.windows->game.close());
     QCOMPARE(bob.restarts, 1);
     QCOMPARE(alice.restarts, 1);
+    QCOMPARE(dialogs.boxes.size(), 0);
+}
+
+void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
+{
+    ModalWatcher dialogs;
+    const QString base = m_encyclopedia.articleBaseUrl();
+    GameCopy carol(m_east.host(), m_east.port(), base, QStringLiteral("Carol"));
+    GameCopy dave(m_west.host(), m_west.port(), base, QStringLiteral("Dave"));
+    startGame(carol, QStringLiteral("Carol"), dave, QStringLiteral("Dave"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // An operator of the west server cuts its link to the east one, and
+    // later links them up again.
+    IrcTestClient oper("oper");
+    QVERIFY(oper.registerAt(m_west.host(), m_west.port()));
+    oper.sendLine(QByteArray("OPER ") + NgircdServer::OperatorName + ' '
+                  + NgircdServer::OperatorPassword);
+    QVERIFY(oper.waitForLine([](const QByteArray &line) { return line.contains(" 381 "); }) >= 0);
+    oper.sendLine("SQUIT east.test :split");
+    QTRY_VERIFY_WITH_TIMEOUT(!linkedTo(m_probe, "east.test"), LinkTimeoutMs);
+
+    // Each copy stays with its own server and goes on, alone.
+    for (GameCopy *copy : {&carol, &dave}) {
+        QVERIFY(copy->windows->game.isVisible());
+        QVERIFY(!isUnconnected(copy->windows->game.Vortex1));
+    }
+    auto *input = dave.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    input->setPlainText(QStringLiteral("anyone there?"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(dave.gameLog().endsWith(QStringLiteral("> You said: anyone there?")));
+
+    // When the servers join again, each sees the other come back, and the
+    // game goes on without starting anew.
+    oper.sendLine("CONNECT east.test");
+    QTRY_VERIFY_WITH_TIMEOUT(linkedTo(m_probe, "east.test"), LinkTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(carol.gameLog().count(QStringLiteral("> Dave joined the game")), 2,
+                              LinkTimeoutMs);
+    const QString ready = QStringLiteral("> You have marked yourself as ready");
+    QCOMPARE(carol.gameLog().count(ready), 1);
+    QCOMPARE(dave.gameLog().count(ready), 1);
+
+    viewOf(carol)->navigate(base + Target);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dave.gameLog().contains(QStringLiteral("> Carol navigated to Chair and won! Game over.")),
+        PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(dave)->url(), QUrl(dave.settings.GameOverPageUrl),
+                              PageTimeoutMs);
+
+    QVERIFY(dave.windows->game.close());
+    QVERIFY(carol.windows->game.close());
+    QCOMPARE(dave.restarts, 1);
+    QCOMPARE(carol.restarts, 1);
+    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 QTEST_MAIN(TestLinkedServers)

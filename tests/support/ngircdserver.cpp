@@ -56,6 +56,11 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port)
             config.write(QStringLiteral("Port = %1\n").arg(m_peer->port()).toUtf8());
         else
             config.write("Passive = yes\n");
+        config.write(QStringLiteral("[Operator]\n"
+                                    "Name = %1\n"
+                                    "Password = %2\n")
+                         .arg(QLatin1String(OperatorName), QLatin1String(OperatorPassword))
+                         .toUtf8());
     }
     return {QStringLiteral("-n"), QStringLiteral("-f"), path};
 }

@@ -13,6 +13,9 @@ public:
     // public network are linked: the one started second connects to the one
     // started first, which waits for it. Call before starting either.
     void linkWith(NgircdServer &peer);
+    // Linked servers know an IRC operator, who may cut the link (SQUIT).
+    static constexpr const char *OperatorName = "splitter";
+    static constexpr const char *OperatorPassword = "quorvane-oper";
     const QString &name() const { return m_name; }
 
 protected:
