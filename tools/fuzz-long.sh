@@ -21,6 +21,10 @@ source tools/packages.sh
 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVANE_FUZZ=ON >/dev/null
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp
+# Allocations keep only the frame that made them: Qt is built without frame
+# pointers, so deeper stacks would be garbage, each one new to ASan's stack
+# store, which then grows without end and slows every run down.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_context_size=1
 status=0
 for target in "${targets[@]}"; do
   corpus=${target#fuzz_}

@@ -13,7 +13,8 @@ public:
     // public network are linked: the one started second connects to the one
     // started first, which waits for it. Call before starting either.
     void linkWith(NgircdServer &peer);
-    // Linked servers know an IRC operator, who may cut the link (SQUIT).
+    // Linked servers know an IRC operator, who may cut a link (SQUIT) and
+    // make it again (CONNECT).
     static constexpr const char *OperatorName = "splitter";
     static constexpr const char *OperatorPassword = "quorvane-oper";
     const QString &name() const { return m_name; }
