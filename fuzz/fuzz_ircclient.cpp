@@ -41,8 +41,9 @@ bool isTrimmed(const QString &text)
 // are written down, as are the lines it sends.
 struct Client
 {
-    Client()
-        : handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
+    explicit Client(int restartOnEvent)
+        : restartOn(restartOnEvent)
+        , handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
                             &userJoin, &userPart, &userQuit},
                   nick, [this](const QByteArray &line) { sent(line); })
     {
@@ -146,7 +147,7 @@ struct Client
     std::function<void(const QString &, const QString &)> userQuit;
 
     QString nick;
-    int restartOn = -1;
+    int restartOn;
     bool restarted = false;
     QByteArray log;
     IrcLineReader reader;
@@ -236,11 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reads.append(read);
     }
 
-    // One client for every input: making its caches anew each time would
-    // cost more than the rest of the run. The caches only ever give back
-    // what decoding anew would, which the two runs below hold them to.
-    static Client client;
-    client.restartOn = restartOn;
+    Client client(restartOn);
     const QByteArray split = client.run(nick, reads);
     const QString splitNick = client.nick;
     const QByteArray once = client.run(nick, {whole});
