@@ -119,6 +119,9 @@ void TForm1::buildControls()
     GroupBox2 = place(new QGroupBox(QStringLiteral("Join a game that's already been made"), this),
                       QStringLiteral("GroupBox2"), 456, 144, 321, 281);
     ListBox1 = place(new QListWidget(GroupBox2), QStringLiteral("ListBox1"), 16, 24, 289, 209);
+    // Every entry is one line of the same font; without this the list
+    // measures all its entries again for each one added.
+    ListBox1->setUniformItemSizes(true);
     Button1 = button(GroupBox2, QStringLiteral("Button1"), QStringLiteral("Refresh"), 16, 240);
     Button2 = button(GroupBox2, QStringLiteral("Button2"), QStringLiteral("Go!"), 232, 240);
 
