@@ -60,6 +60,27 @@ void startGame(GameCopy &host, const QString &hostNick, GameCopy &joiner, const 
                              PageTimeoutMs);
 }
 
+// The winner reaches the target; the loser hears of it and is shown the
+// game-over page. Then both windows close, each restarting its program.
+void finishGame(GameCopy &winner, const QString &winnerNick, GameCopy &loser, const QString &base)
+{
+    viewOf(winner)->navigate(base + Target);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        winner.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
+        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(loser.gameLog().contains(QStringLiteral("> %1 navigated to %2 and "
+                                                                     "won! Game over.")
+                                                          .arg(winnerNick, Target)),
+                             PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(loser)->url(), QUrl(loser.settings.GameOverPageUrl),
+                              PageTimeoutMs);
+
+    QVERIFY(loser.windows->game.close());
+    QVERIFY(winner.windows->game.close());
+    QCOMPARE(loser.restarts, 1);
+    QCOMPARE(winner.restarts, 1);
+}
+
 } // namespace
 
 // Public IRC networks are many servers linked together: players on two
@@ -103,20 +124,7 @@ void TestLinkedServers::playersOnTwoServersPlayAWholeGame()
         return;
 
     // Bob, on the other server, reaches the target first.
-    viewOf(bob)->navigate(base + Target);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        bob.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
-        PageTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        alice.gameLog().contains(QStringLiteral("> Bob navigated to Chair and won! Game over.")),
-        PageTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(viewOf(alice)->url(), QUrl(alice.settings.GameOverPageUrl),
-                              PageTimeoutMs);
-
-    QVERIFY(bob.windows->game.close());
-    QVERIFY(alice.windows->game.close());
-    QCOMPARE(bob.restarts, 1);
-    QCOMPARE(alice.restarts, 1);
+    finishGame(bob, QStringLiteral("Bob"), alice, base);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -156,21 +164,13 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
     QTRY_VERIFY_WITH_TIMEOUT(linkedTo(m_probe, "east.test"), LinkTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(carol.gameLog().count(QStringLiteral("> Dave joined the game")), 2,
                               LinkTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dave.gameLog().count(QStringLiteral("> Carol joined the game")), 1,
+                              LinkTimeoutMs);
     const QString ready = QStringLiteral("> You have marked yourself as ready");
     QCOMPARE(carol.gameLog().count(ready), 1);
     QCOMPARE(dave.gameLog().count(ready), 1);
 
-    viewOf(carol)->navigate(base + Target);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        dave.gameLog().contains(QStringLiteral("> Carol navigated to Chair and won! Game over.")),
-        PageTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(viewOf(dave)->url(), QUrl(dave.settings.GameOverPageUrl),
-                              PageTimeoutMs);
-
-    QVERIFY(dave.windows->game.close());
-    QVERIFY(carol.windows->game.close());
-    QCOMPARE(dave.restarts, 1);
-    QCOMPARE(carol.restarts, 1);
+    finishGame(carol, QStringLiteral("Carol"), dave, base);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
