@@ -1,10 +1,12 @@
 #include "gameform.h"
 
+#include "announcement.h"
 #include "applicationtitle.h"
 #include "browserview.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "configurebrowserview.h"
+#include "connectionlog.h"
 #include "findguard.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
@@ -78,10 +80,12 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->setObjectName(QStringLiteral("Vortex1"));
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->IrcOptions.Reconnect = true;
     Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
     Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
+    Vortex1->OnConnectionLost = guarded(this, &TForm2::Vortex1ConnectionLost);
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
@@ -114,6 +118,7 @@ void TForm2::buildControls()
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
     Memo2 = new ChatMemo(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setPlainText(QStringLiteral("Type here and press ENTER to \nchat."));
@@ -201,18 +206,23 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
 {
     if (!EndOfMotd)
         return;
+    const bool rejoining = m_rejoining;
+    m_rejoining = false;
     // A host whose nick was refused advertises under the changed nick, and
-    // joiners look for the game channel under that nick: follow it.
-    if (IsHost)
+    // joiners look for the game channel under that nick: follow it. Back
+    // after a lost connection, the players are in the channel already.
+    if (IsHost && !rejoining)
         GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
     Vortex1->Join(LobbyChannel);
     Label2->setText(TargetArticle);
     Label2->adjustSize();
     Vortex1->Join(GameChannel);
-    if (IsHost) {
+    if (IsHost && (GameOpen || !rejoining))
         Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+    if (rejoining)
+        log(QStringLiteral("> Connected to the server again."));
+    else if (IsHost)
         log(QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
-    }
 }
 
 void TForm2::Button1Click()
@@ -266,7 +276,14 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(Nickname + QString::number(QRandomGenerator::global()->bounded(10000)));
+    Vortex1->ChangeNick(
+        Vortex1->FitNick(Nickname, QString::number(QRandomGenerator::global()->bounded(10000))));
+}
+
+void TForm2::Vortex1ConnectionLost(const QString &)
+{
+    m_rejoining = true;
+    log(ConnectionLog::Lost);
 }
 
 void TForm2::Button3Click()
@@ -282,8 +299,12 @@ void TForm2::Button4Click()
 void TForm2::Memo2KeyPress()
 {
     const QString text = Memo2->toPlainText();
-    Vortex1->Say(GameChannel, text);
-    log(QStringLiteral("> You said: ") + text);
+    if (Vortex1->Registered()) {
+        Vortex1->Say(GameChannel, text);
+        log(QStringLiteral("> You said: ") + text);
+    } else {
+        log(ConnectionLog::NotSent + text);
+    }
     Memo2->clear();
 }
 
@@ -331,7 +352,7 @@ void TForm2::test1Click()
 void TForm2::brwsNavigateComplete2(const QString &url)
 {
     if (url.contains(m_settings.ArticleBaseUrl))
-        Vortex1->Say(GameChannel, Navigate + QLatin1Char(' ') + url);
+        Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
     if (url.toLower() == (m_settings.ArticleBaseUrl + TargetArticle).toLower()) {
         log(Rule);
         log(QStringLiteral(">>>> Congratulations, you won the game.!"));

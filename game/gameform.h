@@ -50,6 +50,7 @@ private:
     void Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                const QString &Nickname, const QString &Ident, const QString &Mask);
     void Vortex1NickInUse(const QString &Nickname);
+    void Vortex1ConnectionLost(const QString &Reason);
     void Button1Click();
     void Button3Click();
     void Button4Click();
@@ -71,6 +72,9 @@ private:
 
     const GameSettings &m_settings;
     std::function<void()> m_restartApplication;
+    // The connection was lost; the next registration is a return to the
+    // channels that the players are in.
+    bool m_rejoining = false;
 
     QWidget *Panel2;
     QPushButton *Button4;

@@ -5,6 +5,7 @@
 #include "applicationtitle.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
+#include "connectionlog.h"
 #include "gameform.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->setObjectName(QStringLiteral("Vortex1"));
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->IrcOptions.Reconnect = true;
     Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
     Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
     Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
@@ -82,6 +84,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->AfterUserQuit = guarded(this, &TForm1::Vortex1AfterUserQuit);
     Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
+    Vortex1->OnConnectionLost = guarded(this, &TForm1::Vortex1ConnectionLost);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -129,6 +132,7 @@ void TForm1::buildControls()
                       232, 425, 193);
     Memo1 = place(new QPlainTextEdit(GroupBox3), QStringLiteral("Memo1"), 16, 24, 393, 113);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
     Memo2 = place(new ChatMemo(GroupBox3), QStringLiteral("Memo2"), 16, 144, 393, 33);
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
 
@@ -232,8 +236,17 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
             ListBox1->addItem(entry);
         }
     } else if (kind == GameExit) {
-        if (m_listedGames.remove(entry.toCaseFolded()))
-            delete ListBox1->takeItem(findGame(entry));
+        if (m_listedGames.remove(entry.toCaseFolded())) {
+            const int row = findGame(entry);
+            const bool picked = row == ListBox1->currentRow();
+            delete ListBox1->takeItem(row);
+            // The list would move the pick to a neighbour, a game that the
+            // player never chose: nothing is picked until the player picks.
+            if (picked) {
+                ListBox1->setCurrentRow(-1);
+                ListBox1->clearSelection();
+            }
+        }
     } else if (kind != Update2) {
         log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
     }
@@ -262,15 +275,21 @@ void TForm1::Vortex1ServerError(const QString &ErrorString)
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Nickname + randomSuffix();
+    const QString nick = Vortex1->FitNick(Nickname, randomSuffix());
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
 }
 
+void TForm1::Vortex1ConnectionLost(const QString &)
+{
+    log(ConnectionLog::Lost);
+    // The games are asked for again once the lobby is back.
+    clearGames();
+}
+
 void TForm1::Button1Click()
 {
-    ListBox1->clear();
-    m_listedGames.clear();
+    clearGames();
     Vortex1->Say(LobbyChannel, Update2);
     Button1->setEnabled(false);
     if (!Timer1->isActive())
@@ -297,7 +316,7 @@ void TForm1::Button4Click()
     m_game->IsHost = true;
     m_game->Started = false;
     m_game->GameOpen = true;
-    m_game->Vortex1->IrcOptions.MyNick = name;
+    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
     Vortex1->Quit();
 }
 
@@ -317,7 +336,7 @@ void TForm1::Button2Click()
     m_game->TargetArticle = words.Word(2);
     m_game->IsHost = false;
     m_game->Started = false;
-    m_game->Vortex1->IrcOptions.MyNick = name;
+    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
     m_game->Button1->setEnabled(true);
     m_game->Memo1->appendPlainText(
         QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
@@ -344,8 +363,12 @@ void TForm1::Button6Click()
 void TForm1::Memo2KeyPress()
 {
     const QString text = Memo2->toPlainText();
-    Vortex1->Say(LobbyChannel, text);
-    log(QStringLiteral("> You said: ") + text);
+    if (Vortex1->Registered()) {
+        Vortex1->Say(LobbyChannel, text);
+        log(QStringLiteral("> You said: ") + text);
+    } else {
+        log(ConnectionLog::NotSent + text);
+    }
     Memo2->clear();
 }
 
@@ -363,6 +386,12 @@ void TForm1::saveNick()
 {
     m_store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, umValidEdit1->text(),
                                ValueKind::String);
+}
+
+void TForm1::clearGames()
+{
+    ListBox1->clear();
+    m_listedGames.clear();
 }
 
 int TForm1::findGame(const QString &entry) const

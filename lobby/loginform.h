@@ -54,6 +54,7 @@ private:
     void Vortex1AfterUserQuit(const QString &Nickname, const QString &Reason);
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1NickInUse(const QString &Nickname);
+    void Vortex1ConnectionLost(const QString &Reason);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();
@@ -68,6 +69,7 @@ private:
     void log(const QString &line);
     void saveNick();
     int findGame(const QString &entry) const;
+    void clearGames();
 
     const GameSettings &m_settings;
     SettingsStore &m_store;

@@ -3,11 +3,18 @@
 #include "irclines.h"
 #include "irclog.h"
 #include "recentdecodes.h"
+#include "servertext.h"
+
+#include <QRandomGenerator>
 
 #include <cstring>
 #include <exception>
 
 namespace {
+
+// Every server takes nicknames of nine letters.
+constexpr int MinNickLength = 9;
+const QString GuestNick = QStringLiteral("Guest");
 
 // The parts of a server line of the registered phase.
 struct LineParts
@@ -154,7 +161,7 @@ UserCommand userCommandOf(QByteArrayView command)
 
 QString text(QByteArrayView bytes)
 {
-    return QString::fromUtf8(bytes);
+    return decodeServerText(bytes);
 }
 
 struct DecodedSender
@@ -193,6 +200,7 @@ IrcLineHandler::~IrcLineHandler() = default;
 void IrcLineHandler::restart()
 {
     m_registered = false;
+    m_erroneousNicks = 0;
     ++m_connection;
 }
 
@@ -238,14 +246,20 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
         m_registered = true;
         motd(parseLine(line).trailing, true);
         break;
+    case 432:
+        retryErroneousNick(parseLine(line).param2);
+        break;
     case 433:
         if (*m_events.nickInUse)
             raise("OnNickInUse", *m_events.nickInUse, QString(m_nick));
         break;
+    case 5:
+        readSupported(line);
+        motd(parseLine(line).trailing, false);
+        break;
     case 2:
     case 3:
     case 4:
-    case 5:
     case 251:
     case 252:
     case 253:
@@ -369,6 +383,52 @@ bool IrcLineHandler::isOwnNick(QByteArrayView nick)
     return text(nick).compare(m_nickSeen, Qt::CaseInsensitive) == 0;
 }
 
+// Reply 5 lists what the server supports as NAME=value words between the
+// nickname and the trailing text.
+void IrcLineHandler::readSupported(QByteArrayView line)
+{
+    constexpr QByteArrayView NickLen = "NICKLEN=";
+    qsizetype pos = 0;
+    while (pos < line.size()) {
+        pos = skipBlanks(line, pos);
+        if (pos < line.size() && line[pos] == ':' && pos > 0)
+            return;
+        const qsizetype end = wordEnd(line, pos);
+        const QByteArrayView word = line.sliced(pos, end - pos);
+        if (word.startsWith(NickLen)) {
+            const int length = replyNumber(word.sliced(NickLen.size()));
+            if (length > 0) {
+                m_nickLength = length;
+                m_nickLengthAnnounced = true;
+            }
+        }
+        pos = end;
+    }
+}
+
+// A nickname refused as erroneous (too long, or with letters the server
+// does not take) would leave the registration waiting for ever: it goes on
+// under the nickname shortened to what every server takes, and then under a
+// guest nickname. The nickname setting stays as the window wrote it, as for
+// a nickname in use, until the welcome names the one registered.
+void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
+{
+    if (!m_nickLengthAnnounced)
+        m_nickLength = MinNickLength;
+    ++m_erroneousNicks;
+    const QString shortened = m_nick.left(m_nickLength);
+    if (m_erroneousNicks == 1 && shortened != text(refused) && !shortened.isEmpty()) {
+        m_send(IrcLines::nick(shortened));
+        return;
+    }
+    if (m_erroneousNicks <= 2) {
+        m_send(IrcLines::nick(GuestNick
+                              + QString::number(QRandomGenerator::global()->bounded(10000))));
+        return;
+    }
+    qCWarning(lcIrc) << "The server refuses every nickname tried:" << refused;
+}
+
 bool IrcLineHandler::quoteServer(QByteArrayView line)
 {
     return !*m_events.quoteServer || raise("OnQuoteServer", *m_events.quoteServer, text(line));
@@ -376,7 +436,7 @@ bool IrcLineHandler::quoteServer(QByteArrayView line)
 
 bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd)
 {
-    return !*m_events.motd || raise("OnMOTD", *m_events.motd, QString::fromUtf8(text), endOfMotd);
+    return !*m_events.motd || raise("OnMOTD", *m_events.motd, decodeServerText(text), endOfMotd);
 }
 
 template <typename Callback, typename... Args>

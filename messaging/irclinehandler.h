@@ -31,6 +31,11 @@ public:
 
     bool isRegistered() const { return m_registered; }
 
+    // The longest nickname that the server takes: the NICKLEN it announced,
+    // else the nine letters that every server takes once it has refused a
+    // nickname as erroneous, else 0 while nothing is known.
+    int nickLength() const { return m_nickLength; }
+
     // One line as the reader gives it, trimmed; an empty line is skipped.
     // Not from inside one of its own events: they are raised with strings
     // that the next line may reuse.
@@ -42,6 +47,8 @@ private:
     bool isOwnNick(QByteArrayView nick);
     bool quoteServer(QByteArrayView line);
     bool motd(QByteArrayView text, bool endOfMotd);
+    void readSupported(QByteArrayView line);
+    void retryErroneousNick(QByteArrayView refused);
 
     // Calls one event callback; whatever it throws is logged and goes no
     // further. Returns false when the callback started a new connection,
@@ -53,6 +60,10 @@ private:
     QString &m_nick;
     SendLine m_send;
     bool m_registered = false;
+    int m_nickLength = 0;
+    bool m_nickLengthAnnounced = false;
+    // Nicknames that the server refused as erroneous during this registration.
+    int m_erroneousNicks = 0;
     quint64 m_connection = 0;
     // The nickname setting as last seen, and its UTF-8 form for comparing
     // with the bytes of a line.

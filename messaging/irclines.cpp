@@ -42,12 +42,32 @@ bool isUtf8Continuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// The receivers split a message into words at blanks and tabs (a PRIVMSG
+// holds no line breaks) and read its kind from the first word.
+bool isWordSeparator(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool beginsWithReservedWord(QByteArrayView piece, const QList<QByteArray> &reserved)
+{
+    qsizetype start = 0;
+    while (start < piece.size() && isWordSeparator(piece[start]))
+        ++start;
+    qsizetype end = start;
+    while (end < piece.size() && !isWordSeparator(piece[end]))
+        ++end;
+    return reserved.contains(piece.sliced(start, end - start));
+}
+
 // Where the first PRIVMSG of a line too long for one ends. Never inside a
 // character (room holds at least one whole); rather between words, when a
 // blank lies in the latter half of the room. The blanks then begin the next
 // PRIVMSG, since a server may strip them from the end of a line but keeps
-// them after its ":".
-qsizetype cutPoint(QByteArrayView line, qsizetype room)
+// them after its ":". The next PRIVMSG never begins with a reserved word: it
+// would reach the receivers as a message of that kind, not as the rest of
+// the text, so such a cut moves to an earlier blank or into a word.
+qsizetype cutPoint(QByteArrayView line, qsizetype room, const QList<QByteArray> &reserved)
 {
     if (line.size() <= room)
         return line.size();
@@ -59,7 +79,13 @@ qsizetype cutPoint(QByteArrayView line, qsizetype room)
             continue;
         while (blank > 0 && line[blank - 1] == ' ')
             --blank;
-        return blank > 0 ? blank : cut;
+        if (blank > 0 && !beginsWithReservedWord(line.sliced(blank), reserved))
+            return blank;
+    }
+    for (qsizetype inside = cut; inside > 0; --inside) {
+        if (!isUtf8Continuation(line[inside]) && line[inside - 1] != ' '
+            && !beginsWithReservedWord(line.sliced(inside), reserved))
+            return inside;
     }
     return cut;
 }
@@ -98,33 +124,55 @@ QByteArray quit(const QString &reason)
     return "QUIT :" + singleLine(reason);
 }
 
+QByteArray ping(const QString &token)
+{
+    return "PING :" + singleLine(token);
+}
+
 QByteArray pong(QByteArrayView argument)
 {
     return "PONG " + singleLine(argument);
 }
 
-// A text with line breaks (a chat input can hold them) goes out as one
-// PRIVMSG per line; its empty lines are left out, since a server refuses an
-// empty PRIVMSG. An empty text, or one of line breaks alone, still sends its
-// one empty PRIVMSG, which the server refuses as it always has. NULs, which no IRC line can
-// carry, are dropped.
-QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick)
+qsizetype textRoom(const QString &target, const QString &senderNick)
 {
-    const QByteArray head = "PRIVMSG " + singleLine(target) + " :";
+    const qsizetype head = QByteArrayView("PRIVMSG ").size() + singleLine(target).size() + 2;
     const qsizetype relayPrefix =
         1 + senderNick.toUtf8().size() + 1 + RelayedIdentLength + 1 + RelayedHostLength + 1;
-    const qsizetype room =
-        qMax(MaxLineLength - qsizetype(2) - relayPrefix - head.size(), MinTextRoom);
+    return qMax(MaxLineLength - qsizetype(2) - relayPrefix - head, MinTextRoom);
+}
+
+// A text with line breaks (a chat input can hold them) goes out as one
+// PRIVMSG per line; its empty lines are left out, since a server refuses an
+// empty PRIVMSG. A line that begins with a reserved word is not sent on its
+// own but joined to the line before by a blank. An empty text, or one of
+// line breaks alone, still sends its one empty PRIVMSG, which the server
+// refuses as it always has. NULs, which no IRC line can carry, are dropped.
+QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick,
+                          const QList<QByteArray> &reservedWords)
+{
+    const QByteArray head = "PRIVMSG " + singleLine(target) + " :";
+    const qsizetype room = textRoom(target, senderNick);
 
     QByteArray bytes = text.toUtf8();
     bytes.removeIf([](char c) { return c == '\0'; });
     bytes.replace("\r\n", "\n");
     bytes.replace('\r', '\n');
 
+    QList<QByteArray> joinedLines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!joinedLines.isEmpty() && beginsWithReservedWord(line, reservedWords))
+            joinedLines.last().append(' ').append(line);
+        else
+            joinedLines.append(line);
+    }
+
     QList<QByteArray> lines;
-    for (QByteArrayView line : bytes.split('\n')) {
+    for (QByteArrayView line : joinedLines) {
         while (!line.isEmpty()) {
-            const qsizetype cut = cutPoint(line, room);
+            const qsizetype cut = cutPoint(line, room, reservedWords);
             lines.append(QByteArray(head).append(line.first(cut)));
             line = line.sliced(cut);
         }

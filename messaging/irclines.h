@@ -19,11 +19,18 @@ QByteArray nick(const QString &nickname);
 QByteArray join(const QString &channel, const QString &key);
 QByteArray quote(const QString &line);
 QByteArray quit(const QString &reason);
+QByteArray ping(const QString &token);
 QByteArray pong(QByteArrayView argument);
 
+// The bytes of text that one PRIVMSG to target can carry so that the other
+// clients receive it whole; senderNick is the nickname that the server puts
+// in front of the relayed line.
+qsizetype textRoom(const QString &target, const QString &senderNick);
+
 // One PRIVMSG per line of the text, each cut into as many PRIVMSGs as it
-// takes to reach the other clients whole; senderNick is the nickname that
-// the server puts in front of the relayed lines.
-QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick);
+// takes to reach the other clients whole. No PRIVMSG after the first begins
+// with one of the reserved words, which would give it a meaning of its own.
+QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick,
+                          const QList<QByteArray> &reservedWords = {});
 
 } // namespace IrcLines

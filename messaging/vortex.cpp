@@ -1,5 +1,6 @@
 #include "vortex.h"
 
+#include "channelmessages.h"
 #include "hostlookup.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
@@ -11,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <exception>
 
@@ -27,6 +29,14 @@ constexpr qint64 ReadChunk = 64 * 1024;
 constexpr qint64 SocketReadBuffer = 1024 * 1024;
 // How long the end of the client may wait for its last lines to leave.
 constexpr int FarewellWaitMs = 3000;
+// A silent server is pinged after half a minute, and its connection counts
+// as lost half a minute later: a connection that a router or a sleeping
+// laptop has cut can stay open for hours without a word.
+constexpr int IdleBeforePingMs = 30000;
+constexpr int PingTimeoutMs = 30000;
+// The waits before connecting again, doubling from the first to the last.
+constexpr int FirstRetryMs = 2000;
+constexpr int LastRetryMs = 60000;
 
 // Runs a slot that the socket or the event loop calls: whatever escapes it is
 // logged here and never unwinds through the toolkit.
@@ -48,8 +58,19 @@ TVortex::TVortex(QObject *parent)
     : QObject(parent)
     , m_lookup(new HostLookup(this))
     , m_reader(std::make_unique<IrcLineReader>())
+    , m_silence(new QTimer(this))
+    , m_idleMs(IdleBeforePingMs)
+    , m_pingTimeoutMs(PingTimeoutMs)
+    , m_retry(new QTimer(this))
+    , m_retryDelayMs(FirstRetryMs)
 {
     connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
+    m_silence->setSingleShot(true);
+    connect(m_silence, &QTimer::timeout, this,
+            [this] { shielded("Keep-alive", [this] { silenceTimedOut(); }); });
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this,
+            [this] { shielded("Reconnection", [this] { Connect(); }); });
     const IrcEvents events{&OnQuoteServer,    &OnMOTD,        &OnNickInUse,   &OnServerError,
                            &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit};
     m_handler = std::make_unique<IrcLineHandler>(
@@ -83,6 +104,8 @@ TVortex::~TVortex()
 void TVortex::Connect()
 {
     dropSocket();
+    m_retry->stop();
+    m_quitting = false;
     if (IrcOptions.ServerPort.trimmed().isEmpty())
         IrcOptions.ServerPort = DefaultPort;
     const QString host = IrcOptions.ServerHost.trimmed();
@@ -106,7 +129,11 @@ void TVortex::Connect()
     const quint64 connection = m_connection;
     // Connected: the other addresses are no longer of use, and a later loss
     // of the connection must not lead to them.
-    connect(socket, &QTcpSocket::connected, this, [this] { m_addresses.clear(); });
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        m_addresses.clear();
+        m_pinged = false;
+        m_silence->start(m_idleMs);
+    });
     connect(
         socket, &QTcpSocket::connected, this,
         [this, connection] {
@@ -119,15 +146,24 @@ void TVortex::Connect()
         qCInfo(lcIrc) << "Connection ended";
         m_closed = true;
         readLines();
+        connectionEnded(QStringLiteral("The server ended the connection."));
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         qCInfo(lcIrc) << "Connection:" << socket->errorString();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            return;
         // A server has several addresses, not all of them reachable from
         // here: the next one is tried once the socket has settled.
-        if (socket->state() == QAbstractSocket::UnconnectedState && !m_addresses.isEmpty())
+        if (!m_addresses.isEmpty())
             QMetaObject::invokeMethod(this, &TVortex::connectToNextAddress, Qt::QueuedConnection);
+        else
+            connectionEnded(socket->errorString());
     });
     m_port = port;
+    m_ended = false;
+    // Until it is made, the connection may take as long as a silence.
+    m_pinged = true;
+    m_silence->start(m_idleMs + m_pingTimeoutMs);
     const QHostAddress literal(host);
     if (literal.isNull())
         m_lookup->lookUp(host);
@@ -139,6 +175,7 @@ void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
 {
     if (addresses.isEmpty()) {
         qCInfo(lcIrc) << "Connection: host not found:" << IrcOptions.ServerHost.trimmed();
+        connectionEnded(QStringLiteral("Host not found."));
         return;
     }
     m_addresses = addresses;
@@ -160,7 +197,9 @@ void TVortex::Join(const QString &channel, const QString &key)
 
 void TVortex::Say(const QString &target, const QString &text)
 {
-    for (const QByteArray &line : IrcLines::privmsg(target, text, IrcOptions.MyNick))
+    const QList<QByteArray> lines =
+        IrcLines::privmsg(target, text, IrcOptions.MyNick, ChannelMessages::kindsOf(target));
+    for (const QByteArray &line : lines)
         sendLine(line);
 }
 
@@ -176,7 +215,34 @@ void TVortex::ChangeNick(const QString &nickname)
 
 void TVortex::Quit(const QString &reason)
 {
+    m_quitting = true;
+    m_retry->stop();
     sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
+}
+
+bool TVortex::Registered() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
+           && m_handler->isRegistered();
+}
+
+QString TVortex::FitNick(const QString &name, const QString &suffix) const
+{
+    const int limit = m_handler->nickLength();
+    if (limit <= 0 || name.size() + suffix.size() <= limit)
+        return name + suffix;
+    return name.left(qMax(limit - suffix.size(), qsizetype(1))) + suffix;
+}
+
+qsizetype TVortex::TextRoom(const QString &target) const
+{
+    return IrcLines::textRoom(target, IrcOptions.MyNick);
+}
+
+void TVortex::setKeepAlive(int idleMs, int timeoutMs)
+{
+    m_idleMs = idleMs;
+    m_pingTimeoutMs = timeoutMs;
 }
 
 void TVortex::startRegistration()
@@ -204,6 +270,10 @@ void TVortex::readLines()
                 // connection, and may have left no socket at all.
                 if (connection != m_connection)
                     return;
+                // A server that registers us again is working: a later loss
+                // is retried soon again.
+                if (m_handler->isRegistered())
+                    m_retryDelayMs = FirstRetryMs;
                 if (++handled < LinesPerTurn)
                     continue;
                 if (!m_readPosted) {
@@ -221,6 +291,8 @@ void TVortex::readLines()
             if (m_socket->bytesAvailable() > 0) {
                 const QByteArray chunk = m_socket->read(ReadChunk);
                 if (!chunk.isEmpty()) {
+                    m_pinged = false;
+                    m_silence->start(m_idleMs);
                     m_reader->append(chunk);
                     continue;
                 }
@@ -249,6 +321,7 @@ void TVortex::sendLine(const QByteArray &line)
 void TVortex::dropSocket()
 {
     ++m_connection;
+    m_silence->stop();
     m_lookup->abandon();
     m_addresses.clear();
     m_handler->restart();
@@ -260,6 +333,51 @@ void TVortex::dropSocket()
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
+}
+
+void TVortex::silenceTimedOut()
+{
+    if (!m_socket)
+        return;
+    if (!m_pinged && m_socket->state() == QAbstractSocket::ConnectedState) {
+        sendLine(IrcLines::ping(IrcOptions.ServerHost.trimmed()));
+        m_pinged = true;
+        m_silence->start(m_pingTimeoutMs);
+        return;
+    }
+    qCInfo(lcIrc) << "No answer from the server";
+    m_socket->disconnect(this);
+    m_socket->abort();
+    connectionEnded(QStringLiteral("No answer from the server."));
+}
+
+// Every end of a connection, and every connection that could not be made,
+// comes here once: a registered connection is reported lost, and unless the
+// window has quit, the client connects again after a wait that grows with
+// each failure.
+void TVortex::connectionEnded(const QString &reason)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_silence->stop();
+    const bool wasRegistered = m_handler->isRegistered();
+    // A failed write can end the connection inside a window's handler: the
+    // window hears of it once that handler has ended.
+    const quint64 connection = m_connection;
+    QMetaObject::invokeMethod(
+        this,
+        [this, connection, wasRegistered, reason] {
+            if (connection != m_connection || m_quitting)
+                return;
+            if (wasRegistered && OnConnectionLost)
+                shielded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
+            if (IrcOptions.Reconnect && !m_quitting && connection == m_connection) {
+                m_retry->start(m_retryDelayMs);
+                m_retryDelayMs = qMin(m_retryDelayMs * 2, LastRetryMs);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // The USER line's second field tells the server where we are; servers look

@@ -12,6 +12,7 @@ class HostLookup;
 class IrcLineHandler;
 class IrcLineReader;
 class QTcpSocket;
+class QTimer;
 
 // Connection settings of one IRC client.
 struct TIrcOptions
@@ -23,6 +24,9 @@ struct TIrcOptions
     // The nickname to register; once registered, the nickname in effect.
     QString MyNick;
     QString DefaultQuitMessage;
+    // Connect again by itself, with growing waits, whenever a connection
+    // cannot be made or is lost, until Quit.
+    bool Reconnect = false;
 };
 
 // The game's IRC client: one connection to one server, driven by the event
@@ -45,6 +49,19 @@ public:
     void ChangeNick(const QString &nickname);
     void Quit(const QString &reason = QString());
 
+    // Whether the connection is registered, so that what is said reaches
+    // the channels.
+    bool Registered() const;
+    // The nickname made of name followed by suffix, with the name shortened
+    // as far as the server's limit on nicknames asks.
+    QString FitNick(const QString &name, const QString &suffix = QString()) const;
+    // The bytes of text that one message to target can carry.
+    qsizetype TextRoom(const QString &target) const;
+    // After idleMs without a line from the server it is pinged; after
+    // timeoutMs more without one the connection counts as lost. Also the
+    // time that a connection may take to be made.
+    void setKeepAlive(int idleMs, int timeoutMs);
+
     std::function<void(const QString &Command)> OnQuoteServer;
     std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
     std::function<void(const QString &Nickname)> OnNickInUse;
@@ -58,6 +75,8 @@ public:
                        const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
+    // A registered connection has ended, other than by Quit.
+    std::function<void(const QString &Reason)> OnConnectionLost;
 
 private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
@@ -66,6 +85,8 @@ private:
     void readLines();
     void sendLine(const QByteArray &line);
     void dropSocket();
+    void silenceTimedOut();
+    void connectionEnded(const QString &reason);
     QString localIPv4Address() const;
 
     QTcpSocket *m_socket = nullptr;
@@ -81,4 +102,14 @@ private:
     bool m_readPosted = false;
     // The server has ended the connection; what it sent is still being read.
     bool m_closed = false;
+    // This connection's end has been dealt with.
+    bool m_ended = false;
+    bool m_quitting = false;
+    QTimer *m_silence;
+    // The server has been pinged since it last sent something.
+    bool m_pinged = false;
+    int m_idleMs;
+    int m_pingTimeoutMs;
+    QTimer *m_retry;
+    int m_retryDelayMs;
 };

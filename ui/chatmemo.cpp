@@ -4,7 +4,11 @@
 
 ChatMemo::ChatMemo(QWidget *parent)
     : QPlainTextEdit(parent)
-{}
+{
+    // Tab moves on through the window's controls, as in any dialog; a tab
+    // character in chat would reach the others as a word separator anyway.
+    setTabChangesFocus(true);
+}
 
 void ChatMemo::keyPressEvent(QKeyEvent *event)
 {

@@ -92,15 +92,17 @@ void TumEdit::focusOutEvent(QFocusEvent *event)
 
 // The character that a key types into an edit: with Ctrl, a letter types its
 // control character (Ctrl+V is 0x16) whatever text the platform attached to
-// the key; Delete edits but types nothing. Empty when the key types nothing.
+// the key, and Backspace types DEL (0x7F), the character of deleting a whole
+// word; Delete edits but types nothing. Empty when the key types nothing.
 QString TumEdit::typedCharacter(const QKeyEvent *event)
 {
     const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (key == Qt::Key_Backspace)
-        return QStringLiteral("\b");
+        return modifiers.testFlag(Qt::ControlModifier) ? QStringLiteral("\x7f")
+                                                       : QStringLiteral("\b");
     if (key == Qt::Key_Delete)
         return {};
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
     // Ctrl with Alt is AltGr on some platforms, which types ordinary characters.
     if (modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier)
         && key >= Qt::Key_A && key <= Qt::Key_Z)

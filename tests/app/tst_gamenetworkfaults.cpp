@@ -1,12 +1,15 @@
+#include "browserview.h"
 #include "gamecopy.h"
 #include "irctestclient.h"
 #include "modalwatcher.h"
 #include "ngircdserver.h"
+#include "sampleencyclopedia.h"
 #include "trickleproxy.h"
 #include "vortex.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -15,16 +18,18 @@
 
 #include <memory>
 
-// The real game window when the network fails it: the server stopped in the
-// middle of a game, a server that accepts and never answers, one that sends
-// a byte at a time. Nothing crashes, no dialog comes up, and the window
-// still closes and restarts the program.
+// The real game window when the network fails it: the server stopped and
+// started again in the middle of a game, a server that accepts and never
+// answers, one that sends a byte at a time. Nothing crashes, no dialog comes
+// up, the race goes on once the server is back, and the window still closes
+// and restarts the program.
 class TestGameNetworkFaults : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void serverStoppedInTheMiddleOfAGame();
+    void serverStoppedAndStartedInTheMiddleOfAGame();
+    void closedWhileWaitingToReconnect();
     void serverThatNeverAnswers();
     void serverThatSendsOneByteAtATime();
 };
@@ -33,6 +38,12 @@ namespace {
 
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
+const QString Connected = QStringLiteral("> You are now connected to the server.");
+const QString ConnectionLost =
+    QStringLiteral("> The connection to the server was lost. Reconnecting...");
+const QString BackAgain = QStringLiteral("> Connected to the server again.");
+constexpr int ReconnectTimeoutMs = 20000;
+constexpr int PageTimeoutMs = 30000;
 
 // Opens a game from the lobby, as a host does.
 void createGame(GameCopy &copy, const QString &target)
@@ -43,52 +54,102 @@ void createGame(GameCopy &copy, const QString &target)
 
 } // namespace
 
-void TestGameNetworkFaults::serverStoppedInTheMiddleOfAGame()
+void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
+{
+    NgircdServer server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    SampleEncyclopedia encyclopedia(3);
+    QVERIFY(encyclopedia.listen());
+    const QString base = encyclopedia.articleBaseUrl();
+    ModalWatcher dialogs;
+    auto alice =
+        std::make_unique<GameCopy>(server.host(), server.port(), base, QStringLiteral("Alice"));
+    auto bob =
+        std::make_unique<GameCopy>(server.host(), server.port(), base, QStringLiteral("Bob"));
+    QTRY_VERIFY(alice->lobbyLog().contains(Connected) && bob->lobbyLog().contains(Connected));
+
+    createGame(*alice, QStringLiteral("United States"));
+    QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
+    bob->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+    bob->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    TForm2 &aliceGame = alice->windows->game;
+    TForm2 &bobGame = bob->windows->game;
+    QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Bob joined the game")));
+    bobGame.Button1->click();
+    QTRY_VERIFY(aliceGame.Started);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ")),
+                             PageTimeoutMs);
+
+    // Both hear of the loss once; chat is not taken for said.
+    server.stop();
+    QTRY_VERIFY(alice->gameLog().endsWith(ConnectionLost));
+    QTRY_VERIFY(bob->gameLog().endsWith(ConnectionLost));
+    auto *input = bob->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    input->setPlainText(QStringLiteral("hello?"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(
+        bob->gameLog().endsWith(QStringLiteral("> Not connected to the server; not sent: hello?")));
+
+    // The server comes back: both rejoin their channels, the host, its game
+    // still open, advertises it again, and the one who rejoined first sees
+    // the other come back. Started players stay started, once.
+    QVERIFY2(server.restart(), qPrintable(server.output()));
+    IrcTestClient watcher("watcher");
+    QVERIFY(watcher.registerAt(server.host(), server.port()));
+    QVERIFY(watcher.join(Lobby));
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game United_States"), 0,
+                                ReconnectTimeoutMs)
+            >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(BackAgain)
+                                 && bob->gameLog().contains(BackAgain),
+                             ReconnectTimeoutMs);
+    const auto afterTheLoss = [](const GameCopy &copy) {
+        const QString log = copy.gameLog();
+        return log.sliced(log.indexOf(ConnectionLost));
+    };
+    QTRY_VERIFY(afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game"))
+                || afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
+    QVERIFY(aliceGame.Started && bobGame.Started);
+    for (const GameCopy *copy : {alice.get(), bob.get()})
+        QCOMPARE(copy->gameLog().count(QStringLiteral("> You have marked yourself as ready")), 1);
+    QCOMPARE(aliceGame.GameChannel, QStringLiteral("#Alice"));
+
+    // The race goes on to its end, seen by both.
+    bobGame.findChild<BrowserView *>(QStringLiteral("brws"))
+        ->navigate(base + QStringLiteral("USA"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bob->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
+        PageTimeoutMs);
+    QTRY_VERIFY(alice->gameLog().contains(
+        QStringLiteral("> Bob navigated to United_States and won! Game over.")));
+    QCOMPARE(dialogs.boxes.size(), 0);
+
+    aliceGame.close();
+    bobGame.close();
+    QCOMPARE(alice->restarts, 1);
+    QCOMPARE(bob->restarts, 1);
+    QVERIFY(timeToEnd(alice) < EndBoundMs);
+    QVERIFY(timeToEnd(bob) < EndBoundMs);
+}
+
+void TestGameNetworkFaults::closedWhileWaitingToReconnect()
 {
     NgircdServer server;
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
-    IrcTestClient peer("Peer");
-    QVERIFY(peer.registerAt(server.host(), server.port()));
-    QVERIFY(peer.join(Lobby));
-
     auto host =
         std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Host"));
-    QVERIFY(peer.waitForLine(lineFrom("Host", "JOIN :" + Lobby)) >= 0);
+    QTRY_VERIFY(host->lobbyLog().contains(Connected));
     createGame(*host, QStringLiteral("Iliad"));
-    QVERIFY(peer.waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
-    QVERIFY(peer.join("#Host"));
-    peer.sendLine("PRIVMSG #Host :ready");
     TForm2 &game = host->windows->game;
-    QTRY_VERIFY(game.Started);
-
+    QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("Iliad"));
     server.stop();
-    QTRY_VERIFY(isUnconnected(game.Vortex1));
-
-    // The window goes on: chat is shown though it reaches nobody, and
-    // nothing is said about the loss.
-    auto *input = host->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
-    input->setPlainText(QStringLiteral("hello?"));
-    QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(host->gameLog().endsWith(QStringLiteral("> You said: hello?")));
-    QCOMPARE(dialogs.boxes.size(), 0);
-
-    // It still closes and restarts the program.
+    QTRY_VERIFY(host->gameLog().endsWith(ConnectionLost));
     game.close();
-    QVERIFY(!game.isVisible());
     QCOMPARE(host->restarts, 1);
-    QCOMPARE(dialogs.boxes.size(), 0);
-
-    // The fresh copy's lobby opens and simply stays unconnected.
-    auto fresh =
-        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Host"));
-    QVERIFY(fresh->windows->lobby.isVisible());
-    QTRY_VERIFY(isUnconnected(fresh->windows->lobby.Vortex1));
-    QCOMPARE(fresh->lobbyLog(), QString());
-    QCOMPARE(dialogs.boxes.size(), 0);
-
     QVERIFY(timeToEnd(host) < EndBoundMs);
-    QVERIFY(timeToEnd(fresh) < EndBoundMs);
+    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 void TestGameNetworkFaults::serverThatNeverAnswers()

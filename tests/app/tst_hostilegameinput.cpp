@@ -150,7 +150,7 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
                ":{x}|`_!b@h PRIVMSG #Host :exit\r\n"
                ":{x}|`_!b@h JOIN :#Host\r\n"
                ":Nul!b@h PRIVMSG #Host :a\0b\r\n"sv)
-        << QStringList{QString::fromUtf8("> [Br]^ said: <b>hi</b> \xef\xbf\xbd"),
+        << QStringList{QStringLiteral("> [Br]^ said: <b>hi</b> \u00ff"),
                        "> [Br]^ is at <script>x</script>", "> {x}|`_ left the game.",
                        "> {x}|`_ joined the game, but hasn't pressed \"I'm ready!\".",
                        QStringLiteral("> Nul said: a") + QChar(0) + u'b'}

@@ -114,13 +114,14 @@ void TestHostileInput::badLinesIntoTheLobby_data()
         << QStringList{QStringLiteral("<Bob> a") + QChar(0) + u'b',
                        QStringLiteral("> B") + QChar(0) + QStringLiteral("b logged on.")}
         << QStringList();
-    // Shown with the usual replacement character for each bad sequence.
+    // Read as Windows-1252, byte for byte, as older clients send it (the log
+    // gives its no-break space back as a plain one).
     const QByteArray badNick = "B\xff";
     const QByteArray badText = "caf\xe9 \xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80";
     QTest::newRow("invalid UTF-8")
         << ":" + badNick + "!b@h PRIVMSG #quorvanerun :" + badText + "\r\n"
-        << QStringList{u'<' + QString::fromUtf8(badNick) + QStringLiteral("> ")
-                       + QString::fromUtf8(badText)}
+        << QStringList{QStringLiteral("<B\u00ff> caf\u00e9 \u00c3( \u00ed \u20ac "
+                                      "\u00f4\u0090\u20ac\u20ac")}
         << QStringList();
 
     QByteArray ctcp;

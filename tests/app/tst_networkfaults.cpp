@@ -15,16 +15,18 @@
 
 #include <memory>
 
-// The real lobby when the network fails it: a server that dies under it, one
-// that accepts and never answers, one that sends a byte at a time. Nothing
-// crashes, no dialog comes up, and the lobby goes on working with what it
-// has. The game window's side is in tst_gamenetworkfaults.
+// The real lobby when the network fails it: a server that dies under it and
+// comes back, one that falls silent, one that accepts and never answers, one
+// that sends a byte at a time. Nothing crashes, no dialog comes up, the
+// lobby says what it can and cannot do, and connects again by itself. The
+// game window's side is in tst_gamenetworkfaults.
 class TestNetworkFaults : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void serverStoppedUnderTheLobby();
+    void serverStoppedAndStartedUnderTheLobby();
+    void silentServerCountsAsLost();
     void serverThatNeverAnswers();
     void serverThatSendsOneByteAtATime();
 };
@@ -33,6 +35,10 @@ namespace {
 
 const QByteArray Lobby = "#quorvanerun";
 const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
+const QString ConnectionLost =
+    QStringLiteral("> The connection to the server was lost. Reconnecting...");
+// The first waits before connecting again, with room to spare.
+constexpr int ReconnectTimeoutMs = 20000;
 
 void typeChat(QPlainTextEdit *input, const QString &text)
 {
@@ -42,46 +48,95 @@ void typeChat(QPlainTextEdit *input, const QString &text)
 
 } // namespace
 
-void TestNetworkFaults::serverStoppedUnderTheLobby()
+void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
 {
     NgircdServer server;
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
-    IrcTestClient host("Host");
-    QVERIFY(host.registerAt(server.host(), server.port()));
-    QVERIFY(host.join(Lobby));
+    auto host = std::make_unique<IrcTestClient>("Host");
+    QVERIFY(host->registerAt(server.host(), server.port()));
+    QVERIFY(host->join(Lobby));
     auto copy =
         std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Waiting"));
-    QVERIFY(host.waitForLine(lineFrom("Waiting", "JOIN :" + Lobby)) >= 0);
-    host.sendLine("PRIVMSG " + Lobby + " :game Iliad");
+    QVERIFY(host->waitForLine(lineFrom("Waiting", "JOIN :" + Lobby)) >= 0);
+    host->sendLine("PRIVMSG " + Lobby + " :game Iliad");
     auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QTRY_COMPARE(list->count(), 1);
 
+    // The loss is told once, the games that can no longer be reached go,
+    // and chat is not taken for said.
     server.stop();
-    QTRY_VERIFY(isUnconnected(copy->windows->lobby.Vortex1));
-
-    // The lobby goes on: chat is shown though it reaches nobody, the list
-    // stays till a Refresh, and nothing is said about the loss.
+    QTRY_VERIFY(copy->lobbyLog().endsWith(ConnectionLost));
+    QCOMPARE(copy->lobbyLog().count(ConnectionLost), 1);
+    QCOMPARE(list->count(), 0);
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
              QStringLiteral("anyone?"));
-    QVERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: anyone?")));
-    QCOMPARE(list->count(), 1);
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
-    QCOMPARE(list->count(), 0);
-    QVERIFY(copy->windows->lobby.isVisible());
-    QCOMPARE(dialogs.boxes.size(), 0);
+    QVERIFY(copy->lobbyLog().endsWith(
+        QStringLiteral("> Not connected to the server; not sent: anyone?")));
+    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("You said")));
 
-    // A copy started now opens its lobby and simply stays unconnected.
+    // A copy started now opens its lobby and waits for the server; one that
+    // is closed while it waits ends at once.
     auto fresh =
         std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Fresh"));
     QVERIFY(fresh->windows->lobby.isVisible());
     QTRY_VERIFY(isUnconnected(fresh->windows->lobby.Vortex1));
     QCOMPARE(fresh->lobbyLog(), QString());
-    QCOMPARE(fresh->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("?"));
+    auto closedWhileWaiting =
+        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Gone"));
+    QTRY_VERIFY(isUnconnected(closedWhileWaiting->windows->lobby.Vortex1));
+    QVERIFY(timeToEnd(closedWhileWaiting) < EndBoundMs);
+
+    // The server comes back on the same port: both lobbies connect by
+    // themselves, say "update2" and fill their lists from the answers.
+    QVERIFY2(server.restart(), qPrintable(server.output()));
+    host = std::make_unique<IrcTestClient>("Host");
+    QVERIFY(host->registerAt(server.host(), server.port()));
+    QVERIFY(host->join(Lobby));
+    for (const char *nick : {"Waiting", "Fresh"}) {
+        QVERIFY(host->waitForLine(lineFrom(nick, "PRIVMSG " + Lobby + " :update2"), 0,
+                                  ReconnectTimeoutMs)
+                >= 0);
+    }
+    host->sendLine("PRIVMSG " + Lobby + " :game Iliad");
+    QTRY_COMPARE(copy->gameListEntries(), QStringList{"Host - Iliad"});
+    QTRY_COMPARE(fresh->gameListEntries(), QStringList{"Host - Iliad"});
+    QCOMPARE(copy->lobbyLog().count(QStringLiteral("> You are now connected to the server.")), 2);
+    QCOMPARE(copy->lobbyLog().count(ConnectionLost), 1);
+    QVERIFY(fresh->lobbyLog().startsWith(QStringLiteral("> You are now connected to the server.")));
+    typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
+             QStringLiteral("back again"));
+    QVERIFY(host->waitForLine(lineFrom("Waiting", "PRIVMSG " + Lobby + " :back again")) >= 0);
     QCOMPARE(dialogs.boxes.size(), 0);
 
     QVERIFY(timeToEnd(copy) < EndBoundMs);
     QVERIFY(timeToEnd(fresh) < EndBoundMs);
+}
+
+void TestNetworkFaults::silentServerCountsAsLost()
+{
+    NgircdServer server;
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    ModalWatcher dialogs;
+    IrcTestClient watcher("watcher");
+    QVERIFY(watcher.registerAt(server.host(), server.port()));
+    QVERIFY(watcher.join(Lobby));
+    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
+    copy.windows->lobby.Vortex1->setKeepAlive(300, 300);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
+
+    // A quiet server that answers its pings is not lost.
+    QTest::qWait(1500);
+    QVERIFY(!copy.lobbyLog().contains(ConnectionLost));
+
+    // A server that stops answering, its connection still open, is.
+    server.pause();
+    QTRY_VERIFY(copy.lobbyLog().endsWith(ConnectionLost));
+    server.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        copy.lobbyLog().endsWith(QStringLiteral("> You are now connected to the server.")),
+        ReconnectTimeoutMs);
+    QCOMPARE(dialogs.boxes.size(), 0);
 }
 
 void TestNetworkFaults::serverThatNeverAnswers()
@@ -101,13 +156,14 @@ void TestNetworkFaults::serverThatNeverAnswers()
     QTRY_VERIFY(received.contains("NICK Alice\r\n"));
 
     // Registration never ends: the lobby waits, and stays in the player's
-    // hands meanwhile.
+    // hands meanwhile. Chat cannot reach anyone, and says so.
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")), QStringLiteral("hi"));
-    QVERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi")));
-    QTRY_VERIFY(received.contains("PRIVMSG #quorvanerun :hi\r\n"));
+    QVERIFY(
+        copy->lobbyLog().endsWith(QStringLiteral("> Not connected to the server; not sent: hi")));
     copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
     QTRY_VERIFY(received.contains("PRIVMSG #quorvanerun :update2\r\n"));
-    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("connected to the server")));
+    QVERIFY(!received.contains("PRIVMSG #quorvanerun :hi"));
+    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("You are now connected")));
     QCOMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("?"));
     QCOMPARE(dialogs.boxes.size(), 0);
 

@@ -3,6 +3,7 @@
 #include "ngircdserver.h"
 #include "vortex.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +41,8 @@ private slots:
     void closingSaysFarewells_data();
     void closingSaysFarewells();
     void refusedHostNickKeepsTheChannelInStep();
+    void longChatNeverSendsAMessageKind();
+    void tabMovesOnThroughTheChat();
 
 private:
     // Opens the game window the way the lobby does when a game is created
@@ -299,6 +302,51 @@ void TestGameChannel::refusedHostNickKeepsTheChannelInStep()
              qPrintable(nick));
     QCOMPARE(copy->windows->game.GameChannel, QLatin1Char('#') + nick);
     QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, nick);
+}
+
+// A chat too long for one message goes out in pieces; a piece that began
+// with "ready" would start a waiting host.
+void TestGameChannel::longChatNeverSendsAMessageKind()
+{
+    GameCopy *host =
+        openGame(QStringLiteral("Host"), QStringLiteral("#Host"), QStringLiteral("Iliad"), true);
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
+    GameCopy *joiner =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    QTRY_VERIFY(host->gameLog().contains(QStringLiteral("> Joiner joined the game")));
+
+    const QString chat = QString(QStringLiteral("hello ")).repeated(68) + "ready now";
+    auto *input = joiner->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    input->setPlainText(chat);
+    QTest::keyClick(input, Qt::Key_Return);
+    QTRY_COMPARE(host->gameLog().count(QStringLiteral("> Joiner said: ")), 2);
+    const QStringList lines = host->gameLog().split(QLatin1Char('\n'));
+    QString received;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("> Joiner said: ")))
+            received += line.sliced(15);
+    }
+    QCOMPARE(received, chat);
+    QVERIFY(!host->windows->game.Started);
+    QVERIFY(!host->gameLog().contains(QStringLiteral("is ready to play")));
+}
+
+void TestGameChannel::tabMovesOnThroughTheChat()
+{
+    GameCopy *copy =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    TForm2 &game = copy->windows->game;
+    game.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&game));
+    auto *input = copy->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    const QString prompt = input->toPlainText();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != input);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != input);
+    QCOMPARE(input->toPlainText(), prompt);
 }
 
 QTEST_MAIN(TestGameChannel)

@@ -5,6 +5,7 @@
 #include "tumvalidedit.h"
 #include "vortex.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -47,6 +48,9 @@ private slots:
     void storeErrorStopsCreateGameAtTheSave();
     void storeErrorKeepsTheLobbyOpen();
     void networkTextIsNeverMarkup();
+    void withdrawnGameLeavesNothingPicked();
+    void tabMovesOnThroughTheChat();
+    void olderClientsTextListsAndJoins();
 
 private:
     GameCopy *newCopy(const QString &savedNick = QString(), bool online = true);
@@ -402,6 +406,92 @@ void TestLobby::networkTextIsNeverMarkup()
     QTRY_COMPARE(copy->gameListEntries(), QStringList{"Host - <b>Bold</b>"});
     QTRY_VERIFY(
         copy->lobbyLog().endsWith(QStringLiteral("<Host> <img src=x> <a href='y'>link</a>")));
+}
+
+void TestLobby::withdrawnGameLeavesNothingPicked()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
+    IrcTestClient first("First"), second("Second");
+    for (IrcTestClient *host : {&first, &second}) {
+        QVERIFY(host->registerAt(m_server.host(), m_server.port()));
+        QVERIFY(host->join(Lobby));
+    }
+    first.sendLine("PRIVMSG " + Lobby + " :game Iliad");
+    QVERIFY(first.sync());
+    second.sendLine("PRIVMSG " + Lobby + " :game Chair");
+    QTRY_COMPARE(copy->gameListEntries(), (QStringList{"First - Iliad", "Second - Chair"}));
+
+    // Another entry withdrawn: the pick stays.
+    auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(1);
+    first.sendLine("PRIVMSG " + Lobby + " :gameexit Iliad");
+    QTRY_COMPARE(copy->gameListEntries(), QStringList{"Second - Chair"});
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Second - Chair"));
+
+    // The picked entry withdrawn: nothing is picked, and "Go!" joins nothing.
+    first.sendLine("PRIVMSG " + Lobby + " :game Iliad");
+    QTRY_COMPARE(copy->gameListEntries(), (QStringList{"Second - Chair", "First - Iliad"}));
+    second.sendLine("PRIVMSG " + Lobby + " :gameexit Chair");
+    QTRY_COMPARE(copy->gameListEntries(), QStringList{"First - Iliad"});
+    QCOMPARE(list->currentItem(), nullptr);
+    QVERIFY(list->selectedItems().isEmpty());
+    const qsizetype before = m_watcher->lines().size();
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QVERIFY(copy->windows->lobby.isVisible());
+    QVERIFY(!copy->windows->game.isVisible());
+    QVERIFY(m_watcher->sync());
+    QCOMPARE(m_watcher->waitForLine(lineFrom("Alice", "QUIT"), before, 200), -1);
+
+    // Picked again by the player, it joins.
+    list->setCurrentRow(0);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QVERIFY(copy->windows->game.isVisible());
+    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#First"));
+}
+
+void TestLobby::tabMovesOnThroughTheChat()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"), false);
+    TForm1 &lobby = copy->windows->lobby;
+    lobby.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&lobby));
+    auto *log = copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"));
+    auto *input = copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2"));
+    const QString logText = log->toPlainText();
+    const QString inputText = input->toPlainText();
+
+    log->setFocus();
+    QTest::keyClick(log, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), input);
+    QTest::keyClick(input, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != input);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), log);
+    QCOMPARE(log->toPlainText(), logText);
+    QCOMPARE(input->toPlainText(), inputText);
+}
+
+void TestLobby::olderClientsTextListsAndJoins()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
+    IrcTestClient host("Host");
+    QVERIFY(host.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(host.join(Lobby));
+    host.sendLine("PRIVMSG " + Lobby + " :game Caf\xe9");
+    host.sendLine("PRIVMSG " + Lobby
+                  + " :\x93"
+                    "Bonjour\x94 \xe0 tous");
+    QTRY_COMPARE(copy->gameListEntries(), QStringList{QStringLiteral("Host - Caf\u00e9")});
+    QTRY_VERIFY(
+        copy->lobbyLog().endsWith(QStringLiteral("<Host> \u201cBonjour\u201d \u00e0 tous")));
+
+    copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Caf\u00e9"));
+    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Host"));
 }
 
 QTEST_MAIN(TestLobby)

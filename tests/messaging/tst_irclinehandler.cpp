@@ -2,6 +2,7 @@
 #include "irclinehandler.h"
 #include "irclinereader.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <stdexcept>
@@ -69,6 +70,8 @@ private slots:
     void throwingHandlerDoesNotStopTheClient();
     void newConnectionInsideAnEventDropsTheRestOfTheLine();
     void linesAreReadWithoutHandlers();
+    void refusedNicknames_data();
+    void refusedNicknames();
 
 private:
     void addColumns();
@@ -239,11 +242,26 @@ void TestIrcLineHandler::registered_data()
         << QStringList{"OnQuoteServer :a!b@c PRIVMSG &c :hi", "OnQuoteServer :a!b@c PRIVMSG Me :hi",
                        "OnQuoteServer :a!b@c PRIVMSG #c :"}
         << Lines{} << "Me";
-    QTest::newRow("text decoded from UTF-8, invalid bytes replaced")
-        << "Me" << Lines{":a!b@c PRIVMSG #c :caf\xc3\xa9 \xff!"}
-        << QStringList{QString::fromUtf8(":a!b@c PRIVMSG #c :caf\xc3\xa9 \xef\xbf\xbd!")
+    QTest::newRow("text decoded from UTF-8")
+        << "Me" << Lines{":a!b@c PRIVMSG #c :caf\xc3\xa9 \xe2\x82\xac"}
+        << QStringList{QString::fromUtf8(":a!b@c PRIVMSG #c :caf\xc3\xa9 \xe2\x82\xac")
                            .prepend("OnQuoteServer "),
-                       QString::fromUtf8("OnChannelMessage #c|caf\xc3\xa9 \xef\xbf\xbd!|a|b|c")}
+                       QString::fromUtf8("OnChannelMessage #c|caf\xc3\xa9 \xe2\x82\xac|a|b|c")}
+        << Lines{} << "Me";
+    QTest::newRow("text of an older client read as Windows-1252")
+        << "Me" << Lines{":Ren\xe9!b@c PRIVMSG #c :game Caf\xe9 \x93quoted\x94 \x80"}
+        << QStringList{QString::fromUtf8(
+                           "OnQuoteServer :Ren\xc3\xa9!b@c PRIVMSG #c :game Caf\xc3\xa9 "
+                           "\xe2\x80\x9cquoted\xe2\x80\x9d \xe2\x82\xac"),
+                       QString::fromUtf8("OnChannelMessage #c|game Caf\xc3\xa9 "
+                                         "\xe2\x80\x9cquoted\xe2\x80\x9d "
+                                         "\xe2\x82\xac|Ren\xc3\xa9|b|c")}
+        << Lines{} << "Me";
+    QTest::newRow("a text that is not all UTF-8 is read whole as Windows-1252")
+        << "Me" << Lines{":a!b@c PRIVMSG #c :caf\xc3\xa9 \xff!"}
+        << QStringList{QString::fromUtf8(":a!b@c PRIVMSG #c :caf\xc3\x83\xc2\xa9 \xc3\xbf!")
+                           .prepend("OnQuoteServer "),
+                       QString::fromUtf8("OnChannelMessage #c|caf\xc3\x83\xc2\xa9 \xc3\xbf!|a|b|c")}
         << Lines{} << "Me";
     QTest::newRow("sender without ident and host")
         << "Me" << Lines{":irc.test PRIVMSG #c :notice", "PRIVMSG #c :no prefix"}
@@ -376,6 +394,67 @@ void TestIrcLineHandler::linesAreReadWithoutHandlers()
     QCOMPARE(client.sent, (Lines{"PONG :a", "PONG b"}));
     QCOMPARE(client.nick, "Later");
     QVERIFY(client.handler.isRegistered());
+}
+
+void TestIrcLineHandler::refusedNicknames_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<bool>("registeredFirst");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<int>("nickLength");
+
+    const QByteArray tooLong = ":s 432 * Alexandria :Nickname too long, max. 9 characters";
+    const QString guest = QStringLiteral("NICK Guest\\d{1,4}");
+    QTest::newRow("too long: shortened to the nine letters every server takes")
+        << "Alexandria" << false << Lines{tooLong} << QStringList{"NICK Alexandri"} << 9;
+    QTest::newRow("shortened form refused too: a guest nickname")
+        << "Alexandria" << false << Lines{tooLong, ":s 432 * Alexandri :Erroneous nickname"}
+        << QStringList{"NICK Alexandri", guest} << 9;
+    QTest::newRow("short but refused: a guest nickname at once")
+        << "9lives" << false << Lines{":s 432 * 9lives :Erroneous nickname"} << QStringList{guest}
+        << 9;
+    QTest::newRow("every try refused: registration gives up, no loop")
+        << "Alexandria" << false
+        << Lines{tooLong, ":s 432 * Alexandri :Erroneous", ":s 432 * Guest1 :Erroneous",
+                 ":s 432 * Guest1 :Erroneous"}
+        << QStringList{"NICK Alexandri", guest} << 9;
+    QTest::newRow("announced limit read from reply 5")
+        << "Me" << false
+        << Lines{":s 001 Me :Welcome",
+                 ":s 005 Me CHANTYPES=# NICKLEN=12 KICKLEN=400 :are supported"}
+        << QStringList{} << 12;
+    QTest::newRow("a limit written as a trailing word is not one")
+        << "Me" << false << Lines{":s 005 Me CHANTYPES=# :NICKLEN=12 are supported"}
+        << QStringList{} << 0;
+    QTest::newRow("a refusal after the registration tries nothing")
+        << "Me" << true << Lines{":s 432 Me Other_nick_too_long :Erroneous nickname"}
+        << QStringList{} << 0;
+}
+
+// A refused nickname never leaves the registration waiting: the handler
+// tries shorter and guest nicknames itself, and learns the server's limit.
+void TestIrcLineHandler::refusedNicknames()
+{
+    QFETCH(QString, nick);
+    QFETCH(bool, registeredFirst);
+    QFETCH(Lines, lines);
+    QFETCH(QStringList, sent);
+    QFETCH(int, nickLength);
+
+    Client client;
+    client.nick = nick;
+    if (registeredFirst)
+        client.feed(":irc.test 376 " + nick.toUtf8() + " :End of MOTD\r\n");
+    client.feedLines(lines);
+    QCOMPARE(client.sent.size(), sent.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(sent.at(i)));
+        QVERIFY2(pattern.match(QString::fromUtf8(client.sent.at(i))).hasMatch(),
+                 client.sent.at(i).constData());
+    }
+    QCOMPARE(client.nick, nick);
+    QCOMPARE(client.handler.nickLength(), nickLength);
 }
 
 QTEST_GUILESS_MAIN(TestIrcLineHandler)

@@ -15,6 +15,8 @@ private slots:
     void privmsg();
     void longTextIsSplit_data();
     void longTextIsSplit();
+    void continuationNeverBeginsWithAKind_data();
+    void continuationNeverBeginsWithAKind();
 };
 
 namespace {
@@ -174,6 +176,73 @@ void TestIrcLines::longTextIsSplit()
         longest = qMax(longest, line.size());
     for (const QByteArray &line : lines.first(lines.size() - 1))
         QVERIFY(line.size() * 2 >= longest);
+}
+
+void TestIrcLines::continuationNeverBeginsWithAKind_data()
+{
+    QTest::addColumn<QList<QByteArray>>("kinds");
+    QTest::addColumn<QString>("text");
+    // What the receivers read when the PRIVMSGs are put back together: the
+    // text, with a line break before a kind become a blank.
+    QTest::addColumn<QString>("joined");
+
+    const QList<QByteArray> game{"ready", "navigate", "exit", "alreadystarted"};
+    const QList<QByteArray> lobby{"update2", "game", "gameexit"};
+    const auto row = [&](const char *name, const QList<QByteArray> &kinds, const QString &text,
+                         const QString &joined = QString()) {
+        QTest::newRow(name) << kinds << text << (joined.isNull() ? text : joined);
+    };
+    row("chat ending in a kind and more", game, QString("hello ").repeated(68) + "ready now");
+    row("a kind after every blank", game, QString("ready ").repeated(200));
+    row("kinds after runs of blanks", game, QString("exit    ").repeated(120));
+    row("kinds after tabs", game, QString("x\tready\t").repeated(100));
+    row("a word ending in another kind", lobby, QString("gameexit ").repeated(110));
+    row("lobby kinds", lobby, QString("game Iliad update2 ").repeated(40));
+    row("one long word, then a kind", game, QString(430, 'a') + " navigate x");
+    row("letters beyond ASCII before kinds", game,
+        QString::fromUtf8("\xc3\xa9\xe6\x96\x87 alreadystarted ").repeated(60));
+    row("a line that begins with a kind joins the line before", game, "hi\nready now",
+        "hi ready now");
+    row("and so does one that begins with blanks and a kind", lobby, "hi\r\n  game Iliad\nbye",
+        "hi   game Iliad\nbye");
+    row("a first line that is a kind stays the message's kind", game, "ready\nexit", "ready exit");
+}
+
+// Every place the text could be cut, for every length of nickname the
+// server relays it under: no PRIVMSG after the first begins with a word
+// that the receivers would take for a message of its own.
+void TestIrcLines::continuationNeverBeginsWithAKind()
+{
+    QFETCH(QList<QByteArray>, kinds);
+    QFETCH(QString, text);
+    QFETCH(QString, joined);
+
+    for (int nickLength = 1; nickLength <= 30; ++nickLength) {
+        const QString nick(nickLength, 'n');
+        const Lines lines = IrcLines::privmsg("#Host", text, nick, kinds);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray &line = lines.at(i);
+            QVERIFY2(relayedLength(nick, line) <= IrcLines::MaxLineLength, line.constData());
+            const QByteArray piece = textOf(line);
+            QVERIFY(!piece.isEmpty());
+            QVERIFY2(piece.isValidUtf8(), "a PRIVMSG ends inside a character");
+            if (i > 0) {
+                const QByteArray first = piece.simplified().split(' ').constFirst();
+                QVERIFY2(!kinds.contains(first), piece.constData());
+            }
+        }
+        // The pieces of one line put back together make it whole again, and
+        // the lines come in their order.
+        qsizetype line = 0;
+        const QStringList expectedLines = joined.split('\n');
+        for (const QString &expected : expectedLines) {
+            QString rebuilt;
+            while (line < lines.size() && rebuilt.size() < expected.size())
+                rebuilt += QString::fromUtf8(textOf(lines.at(line++)));
+            QCOMPARE(rebuilt, expected);
+        }
+        QCOMPARE(line, lines.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIrcLines)

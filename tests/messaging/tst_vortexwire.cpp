@@ -303,8 +303,8 @@ void TestVortexWire::garbageNeverStopsTheClient()
     rig.server.sendRaw("\r\n:\r\n" + QByteArray("\0\0\r\n", 4)
                        + ":a!b@c PRIVMSG #g :\xff\xfe ok\r\nPING :alive\r\n");
     QVERIFY(rig.waitForLine("PONG alive"));
-    QVERIFY(rig.events.contains(
-        QString::fromUtf8("OnChannelMessage #g|\xef\xbf\xbd\xef\xbf\xbd ok|a|b|c")));
+    // Bytes that are not UTF-8 are read as Windows-1252.
+    QVERIFY(rig.events.contains(QStringLiteral("OnChannelMessage #g|\u00ff\u00fe ok|a|b|c")));
 }
 
 void TestVortexWire::handlersThatThrowStayInside()

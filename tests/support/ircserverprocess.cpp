@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+
 namespace {
 
 constexpr int StartTimeoutMs = 10000;
@@ -28,6 +30,7 @@ IrcServerProcess::~IrcServerProcess()
 void IrcServerProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
+        resume();
         m_process.kill();
         m_process.waitForFinished();
     }
@@ -36,6 +39,29 @@ void IrcServerProcess::stop()
 bool IrcServerProcess::start()
 {
     m_port = freeLoopbackPort();
+    return launch();
+}
+
+bool IrcServerProcess::restart()
+{
+    stop();
+    return launch();
+}
+
+void IrcServerProcess::pause()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void IrcServerProcess::resume()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
+bool IrcServerProcess::launch()
+{
     if (!m_dir.isValid() || m_port == 0)
         return false;
     m_process.setProcessChannelMode(QProcess::MergedChannels);

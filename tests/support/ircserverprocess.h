@@ -17,6 +17,12 @@ public:
     // Kills the server, as a crash or a pulled cable would end it: no
     // farewell to its clients.
     void stop();
+    // Starts the server again after stop(), on the same port.
+    bool restart();
+    // Freezes the server and lets it go on again: its connections stay open
+    // but nothing comes through them, as when the network in between fails.
+    void pause();
+    void resume();
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     // The server's output so far, for a failure message.
@@ -28,6 +34,8 @@ protected:
     virtual QStringList prepare(const QString &dir, quint16 port) = 0;
 
 private:
+    bool launch();
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -35,13 +35,14 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port)
                                 "[Limits]\n"
                                 "MaxPenaltyTime = 0\n"
                                 "MaxConnectionsIP = 0\n"
-                                "MaxNickLength = 30\n"
+                                "MaxNickLength = %3\n"
                                 "[Options]\n"
                                 "DNS = no\n"
                                 "Ident = no\n"
                                 "PAM = no\n")
                      .arg(port)
                      .arg(m_name)
+                     .arg(m_maxNickLength)
                      .toUtf8());
     if (m_peer) {
         // The same password both ways: these servers are the test's own.

@@ -3,7 +3,8 @@
 #include "ircserverprocess.h"
 
 // ngIRCd, set up for tests: no flood penalty, no DNS, ident or PAM look-ups,
-// any number of connections from loopback, nicknames of up to 30 letters.
+// any number of connections from loopback, nicknames of up to 30 letters
+// unless the test sets another limit.
 class NgircdServer : public IrcServerProcess
 {
 public:
@@ -18,6 +19,8 @@ public:
     static constexpr const char *OperatorName = "splitter";
     static constexpr const char *OperatorPassword = "quorvane-oper";
     const QString &name() const { return m_name; }
+    // The longest nickname that the server takes; call before starting it.
+    void setMaxNickLength(int length) { m_maxNickLength = length; }
 
 protected:
     QString program() const override;
@@ -26,4 +29,5 @@ protected:
 private:
     QString m_name;
     const NgircdServer *m_peer = nullptr;
+    int m_maxNickLength = 30;
 };

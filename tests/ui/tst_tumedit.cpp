@@ -85,6 +85,8 @@ private slots:
     void changingTheLimitKeepsCaretAndSelection();
     void clipboardAndUndoKeys_data();
     void clipboardAndUndoKeys();
+    void ctrlBackspace_data();
+    void ctrlBackspace();
     void pasteThroughTheContextMenu_data();
     void pasteThroughTheContextMenu();
     void inputMethodCommit_data();
@@ -248,6 +250,37 @@ void TestTumEdit::clipboardAndUndoKeys()
     }
     QCOMPARE(form.field->text(), text);
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+void TestTumEdit::ctrlBackspace_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<bool>("validate");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("filtered out like every control character") << "" << true << "Player_one";
+    QTest::newRow("deletes a word when listed") << "\x7f" << true << "";
+    QTest::newRow("deletes a word with validation off") << "" << false << "";
+}
+
+// Ctrl+Backspace types DEL: the name field lets no control character but
+// plain backspace through.
+void TestTumEdit::ctrlBackspace()
+{
+    QFETCH(QString, listed);
+    QFETCH(bool, validate);
+    QFETCH(QString, text);
+
+    Form form;
+    form.field->setValidChars(lobbyChars + listed);
+    form.field->setValidateChars(validate);
+    form.field->setMaxLength(10);
+    form.field->setFocus();
+    type(form.field, QStringLiteral("Player_one"));
+    QTest::keyClick(form.field, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(form.field->text(), text);
+    QTest::keyClick(form.field, Qt::Key_Backspace);
+    QCOMPARE(form.field->text(), text.chopped(qMin(text.size(), qsizetype(1))));
 }
 
 void TestTumEdit::pasteThroughTheContextMenu_data()

@@ -1,0 +1,44 @@
+#include "announcement.h"
+
+#include "channelmessages.h"
+
+namespace {
+
+qsizetype utf8Size(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of text that takes at most room bytes, never ending
+// between the two halves of a character beyond 16 bits.
+QString cutToFit(const QString &text, qsizetype room)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype length = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype size = utf8Size(QStringView(text).sliced(end, length));
+        if (used + size > room)
+            break;
+        used += size;
+        end += length;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString navigateMessage(const QString &address, qsizetype room)
+{
+    const QString head = ChannelMessages::Navigate + QLatin1Char(' ');
+    const qsizetype addressRoom = room - utf8Size(head);
+    QString fitted = address;
+    if (utf8Size(fitted) > addressRoom) {
+        const qsizetype fragment = fitted.indexOf(QLatin1Char('#'));
+        if (fragment >= 0)
+            fitted.truncate(fragment);
+    }
+    if (utf8Size(fitted) > addressRoom)
+        fitted = cutToFit(fitted, addressRoom);
+    return head + fitted;
+}

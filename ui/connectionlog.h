@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The lines that the windows log about their connection to the IRC server.
+namespace ConnectionLog {
+
+inline const QString Lost =
+    QStringLiteral("> The connection to the server was lost. Reconnecting...");
+// Put before a chat text that could not be sent.
+inline const QString NotSent = QStringLiteral("> Not connected to the server; not sent: ");
+
+} // namespace ConnectionLog
