@@ -35,8 +35,10 @@
                 place = ' start';
             if (index === player.path.length - 1)
                 place += ' end';
-            const station = element('li', 'station' + place, title);
-            station.title = title;
+            const station = element('li', 'station' + place);
+            const name = element('span', 'title', title);
+            name.title = title;
+            station.appendChild(name);
             stations.appendChild(station);
         });
         section.appendChild(stations);
