@@ -29,14 +29,13 @@ void Race::start()
 Race::Step Race::ownNavigation(const QString &address, qint64 at)
 {
     Step step;
+    step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
     step.announced = RaceRules::isAnnounced(address, m_articleBaseUrl);
     step.won = RaceRules::isOwnWin(address, m_articleBaseUrl, m_targetArticle);
     // A win the others cannot see (the base in another letter case) still
     // ends this player's path at the target.
-    step.article =
-        step.announced ? RaceRules::announcedArticle(address, m_articleBaseUrl) : m_targetArticle;
     if (step.announced || step.won)
-        reach(self(), step.article, step.won, at);
+        reach(self(), step.announced ? step.article : m_targetArticle, step.won, at);
     return step;
 }
 
@@ -73,11 +72,6 @@ void Race::exit(const QString &nick, qint64 at)
         return;
     player.outcome = Outcome::Left;
     player.endedAt = at;
-}
-
-bool Race::isOver() const
-{
-    return m_finishes > 0;
 }
 
 QString Race::targetTitle() const

@@ -56,8 +56,6 @@ public:
     Step navigation(const QString &nick, const QString &address, qint64 at);
     void exit(const QString &nick, qint64 at);
 
-    // Someone has reached the target.
-    bool isOver() const;
     QString targetTitle() const;
     // Every player seen, this one included once started: those who reached
     // the target first, in the order they reached it; then by clicks, fewest

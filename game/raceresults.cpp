@@ -15,45 +15,30 @@ QString nickOf(const Race::Player &player, const QString &ownNick)
     return RaceRules::singleLine(player.self ? ownNick : player.nick);
 }
 
-// The word the page's styles and the history know a result by.
-QString resultKey(const Race::Player &player)
+// How a result is named: the word that the page's styles and the history
+// know it by, the page's caption and the log's verb.
+struct ResultWords
 {
-    switch (player.outcome) {
-    case Race::Outcome::Won:
-        return player.finish == 1 ? QStringLiteral("won") : QStringLiteral("finished");
-    case Race::Outcome::Left:
-        return QStringLiteral("left");
-    case Race::Outcome::Racing:
-        break;
-    }
-    return QStringLiteral("racing");
-}
+    QString key;
+    QString caption;
+    QString verb;
+};
 
-QString resultCaption(const Race::Player &player)
+ResultWords resultWords(const Race::Player &player)
 {
     switch (player.outcome) {
     case Race::Outcome::Won:
-        return player.finish == 1 ? QStringLiteral("Won") : QStringLiteral("Reached the target");
+        if (player.finish == 1)
+            return {QStringLiteral("won"), QStringLiteral("Won"), QStringLiteral("won")};
+        return {QStringLiteral("finished"), QStringLiteral("Reached the target"),
+                QStringLiteral("also reached the target")};
     case Race::Outcome::Left:
-        return QStringLiteral("Left");
+        return {QStringLiteral("left"), QStringLiteral("Left"), QStringLiteral("left")};
     case Race::Outcome::Racing:
         break;
     }
-    return QStringLiteral("Still racing");
-}
-
-QString resultVerb(const Race::Player &player)
-{
-    switch (player.outcome) {
-    case Race::Outcome::Won:
-        return player.finish == 1 ? QStringLiteral("won")
-                                  : QStringLiteral("also reached the target");
-    case Race::Outcome::Left:
-        return QStringLiteral("left");
-    case Race::Outcome::Racing:
-        break;
-    }
-    return QStringLiteral("is still racing");
+    return {QStringLiteral("racing"), QStringLiteral("Still racing"),
+            QStringLiteral("is still racing")};
 }
 
 QString clicksText(int clicks)
@@ -66,7 +51,7 @@ QJsonObject playerData(const Race::Player &player, const QString &ownNick)
     return {
         {QStringLiteral("nick"), nickOf(player, ownNick)},
         {QStringLiteral("you"), player.self},
-        {QStringLiteral("result"), resultKey(player)},
+        {QStringLiteral("result"), resultWords(player).key},
         {QStringLiteral("clicks"), player.clicks()},
         {QStringLiteral("path"), QJsonArray::fromStringList(player.path)},
     };
@@ -91,7 +76,7 @@ QStringList logBlock(const Race &race, const QString &ownNick, qint64 now)
             nickOf(player, ownNick) + (player.self ? QStringLiteral(" (you)") : QString());
         const QString path =
             player.path.isEmpty() ? QStringLiteral("no article yet") : player.path.join(Arrow);
-        lines << QStringLiteral("> ") + nick + QLatin1Char(' ') + resultVerb(player)
+        lines << QStringLiteral("> ") + nick + QLatin1Char(' ') + resultWords(player).verb
                      + QStringLiteral(": ") + clicksText(player.clicks()) + QStringLiteral(", ")
                      + clockTime(player.time(now)) + QStringLiteral(", ") + path;
     }
@@ -112,13 +97,12 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now)
     QJsonArray players;
     for (const Race::Player &player : standings) {
         QJsonObject data = playerData(player, ownNick);
-        data.insert(QStringLiteral("caption"), resultCaption(player));
+        data.insert(QStringLiteral("caption"), resultWords(player).caption);
         data.insert(QStringLiteral("time"), clockTime(player.time(now)));
         players.append(data);
     }
     return {
         {QStringLiteral("outcome"), outcome},
-        {QStringLiteral("target"), race.targetTitle()},
         {QStringLiteral("players"), players},
     };
 }

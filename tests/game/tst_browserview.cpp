@@ -332,8 +332,7 @@ void TestBrowserView::resultsDrawnOnBundledPagesOnly()
                              {"clicks", 1},
                              {"time", "0:42"},
                              {"path", QJsonArray{"<i>Chair</i>", "Iliad"}}};
-    view.browserPage()->setResults(
-        {{"outcome", "Bob won."}, {"target", "Iliad"}, {"players", QJsonArray{player}}});
+    view.browserPage()->setResults({{"outcome", "Bob won."}, {"players", QJsonArray{player}}});
 
     // An encyclopedia page shaped like a results page gets nothing.
     QSignalSpy loaded(view.browserPage(), &QWebEnginePage::loadFinished);

@@ -218,7 +218,6 @@ void TestRaceModel::standings()
     for (const Race::Player &player : race.standings())
         described << describe(player);
     QCOMPARE(described, expected);
-    QCOMPARE(race.isOver(), expected.first().contains(QStringLiteral(" won ")));
 }
 
 void TestRaceModel::ownAndAnnouncedSteps()
@@ -296,7 +295,6 @@ void TestRaceModel::pageData()
     const QJsonObject data = RaceResults::pageData(race, QStringLiteral("Alice"), 50000);
     QCOMPARE(data.value("outcome").toString(),
              QStringLiteral("<b>Bob</b> reached Iliad first, in 1 click and 0:42."));
-    QCOMPARE(data.value("target").toString(), QStringLiteral("Iliad"));
     const QJsonArray players = data.value("players").toArray();
     QCOMPARE(players.size(), 2);
     QCOMPARE(players.at(0).toObject(),
