@@ -1,16 +1,21 @@
 #include "browserpage.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include <stdexcept>
+
 namespace {
 
 const QString ReporterName = QStringLiteral("quorvane-navigation");
 const QString StyleName = QStringLiteral("quorvane-style");
+const QString ResultsName = QStringLiteral("quorvane-results");
 
 // Runs in every new document of every frame, in a world of its own that the
 // page's scripts cannot see into: reports the document's address, then every
@@ -115,6 +120,22 @@ void BrowserPage::setDocumentStyleSheets(const QStringList &sheets)
         documentScript(StyleName, QString::fromLatin1(StyleSource)
                                       .replace(QStringLiteral("@SHEETS@"),
                                                scriptLiteral(QJsonArray::fromStringList(sheets)))));
+}
+
+void BrowserPage::setResults(const QJsonObject &results)
+{
+    for (const QWebEngineScript &old : scripts().find(ResultsName))
+        scripts().remove(old);
+    // The drawing runs in a world of its own, beside the page's, whose
+    // content policy lets no script of the page itself run.
+    QFile drawing(QStringLiteral(":/pages/results.js"));
+    if (!drawing.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The results drawing is missing from the program.");
+    QWebEngineScript script =
+        documentScript(ResultsName, QString::fromUtf8(drawing.readAll()) + u'('
+                                        + scriptLiteral(results) + QStringLiteral(");"));
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWebEnginePage>
 
+class QJsonObject;
+
 // The page of the game's web view and the decisions about it: which messages
 // of its scripts are trusted as reports of a completed navigation, in which
 // form a reached address is given, and which style sheets every new document
@@ -18,6 +20,11 @@ public:
     // <style> element per sheet, in this order; documents already shown keep
     // what they have.
     void setDocumentStyleSheets(const QStringList &sheets);
+
+    // The results of the race, drawn by the game's own results pages (those
+    // in its resources) loaded from now on. Handed over as data and shown as
+    // text only: nothing in them becomes markup or script.
+    void setResults(const QJsonObject &results);
 
 signals:
     // A navigation of the page or of any frame in it has completed: a new

@@ -2,6 +2,7 @@
 
 #include "announcement.h"
 #include "applicationtitle.h"
+#include "browserpage.h"
 #include "browserview.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
@@ -10,6 +11,9 @@
 #include "findguard.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
+#include "race.h"
+#include "racehistory.h"
+#include "raceresults.h"
 #include "vortex.h"
 #include "windowframe.h"
 #include "words.h"
@@ -17,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,15 +39,6 @@ using namespace ChannelMessages;
 namespace {
 
 const QString Rule = QString(40, QLatin1Char('-'));
-
-// Lower-cases A to Z only, as the other players compare announced addresses.
-QString asciiLower(QString text)
-{
-    for (QChar &c : text)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return text;
-}
 
 QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent, int x)
 {
@@ -93,7 +89,10 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
     connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
     connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
+    m_raceClock.start();
 }
+
+TForm2::~TForm2() = default;
 
 void TForm2::buildControls()
 {
@@ -236,6 +235,7 @@ void TForm2::Button1Click()
     BrowserHost = ConfigureBrowserView(brws);
     navigate(m_settings.ArticleBaseUrl + QStringLiteral("Special:Random"));
     Started = true;
+    race().start();
 }
 
 void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &Channel)
@@ -258,12 +258,15 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
         if (kind == Navigate) {
             receiveNavigate(Nickname, words.Word(1));
         } else if (kind == Ready) {
+            race().ready(Nickname);
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
             if (IsHost && !Started)
                 Button1Click();
         } else if (kind == Exit) {
+            race().exit(Nickname, m_raceClock.elapsed());
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
         } else if (kind == AlreadyStarted) {
+            race().ready(Nickname);
             if (!Started)
                 Button1Click();
         } else {
@@ -351,9 +354,10 @@ void TForm2::test1Click()
 
 void TForm2::brwsNavigateComplete2(const QString &url)
 {
-    if (url.contains(m_settings.ArticleBaseUrl))
+    const Race::Step step = race().ownNavigation(url, m_raceClock.elapsed());
+    if (step.announced)
         Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
-    if (url.toLower() == (m_settings.ArticleBaseUrl + TargetArticle).toLower()) {
+    if (step.won) {
         log(Rule);
         log(QStringLiteral(">>>> Congratulations, you won the game.!"));
         log(Rule);
@@ -363,25 +367,55 @@ void TForm2::brwsNavigateComplete2(const QString &url)
 
 void TForm2::receiveNavigate(const QString &nickname, const QString &address)
 {
-    QString article = address;
-    const qsizetype base = article.indexOf(m_settings.ArticleBaseUrl);
-    if (base >= 0)
-        article.remove(base, m_settings.ArticleBaseUrl.size());
-    if (asciiLower(article) == asciiLower(TargetArticle)) {
+    const Race::Step step = race().navigation(nickname, address, m_raceClock.elapsed());
+    if (step.won) {
         log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
             + QStringLiteral(" and won! Game over."));
         endGame(m_settings.GameOverPageUrl);
     } else {
-        log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + article);
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + step.article);
     }
 }
 
 void TForm2::endGame(const QString &pageUrl)
 {
+    const qint64 now = m_raceClock.elapsed();
+    const QString nick = Vortex1->IrcOptions.MyNick;
+    // The game's own results pages draw the race from this; any other page
+    // is left as it is.
+    makeBrowser();
+    brws->browserPage()->setResults(RaceResults::pageData(race(), nick, now));
     navigate(pageUrl);
     GameOpen = false;
     Button3->setEnabled(false);
     Button4->setEnabled(false);
+    for (const QString &line : RaceResults::logBlock(race(), nick, now))
+        log(line);
+    keepRace(now);
+}
+
+Race &TForm2::race()
+{
+    if (!m_race)
+        m_race = std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle);
+    return *m_race;
+}
+
+// The race goes into the history when it is first won; a later arrival at the
+// target is told in the log and on the page only.
+void TForm2::keepRace(qint64 now)
+{
+    if (m_raceKept)
+        return;
+    m_raceKept = true;
+    const QString file = RaceHistory::defaultFilePath();
+    QString error;
+    if (!RaceHistory::append(file,
+                             RaceResults::historyRecord(race(), Vortex1->IrcOptions.MyNick, now,
+                                                        QDateTime::currentDateTimeUtc()),
+                             &error))
+        log(QStringLiteral("> The race could not be kept in ") + file + QStringLiteral(": ")
+            + error);
 }
 
 void TForm2::log(const QString &line)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 struct GameSettings;
 class BrowserView;
@@ -16,6 +18,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class Race;
 class TVortex;
 
 // The game window: one race through the encyclopedia.
@@ -25,6 +28,7 @@ class TForm2 : public QWidget
 
 public:
     TForm2(const GameSettings &settings, std::function<void()> restartApplication);
+    ~TForm2() override;
 
     QString GameChannel;
     QString TargetArticle;
@@ -69,6 +73,8 @@ private:
     void log(const QString &line);
     void navigate(const QString &url);
     void endGame(const QString &pageUrl);
+    Race &race();
+    void keepRace(qint64 now);
 
     const GameSettings &m_settings;
     std::function<void()> m_restartApplication;
@@ -91,4 +97,8 @@ private:
     QAction *test1;
     QAction *test2;
     FindGuard *m_findGuard;
+    // Made at its first event, when the lobby has set the target.
+    std::unique_ptr<Race> m_race;
+    QElapsedTimer m_raceClock;
+    bool m_raceKept = false;
 };

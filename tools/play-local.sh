@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays offline on one machine: a local IRC server and the sample encyclopedia
 # on loopback ports, and two copies of the game pointed at them, each with a
-# settings folder (and so a nick) of its own. When every copy has ended,
+# settings folder (and so a nick) and a race history of its own, both gone
+# with the session. When every copy has ended,
 # restarted copies included, the servers are stopped.
 # Called by `./play.sh local` after the build.
 set -euo pipefail
@@ -55,7 +56,8 @@ echo "IRC server on 127.0.0.1:$irc_port, sample encyclopedia at $article_base"
 session="quorvane-local-$$-$RANDOM"
 for player in 1 2; do
   mkdir -p "$work/player$player"
-  env XDG_CONFIG_HOME="$work/player$player" QUORVANE_LOCAL_SESSION="$session" \
+  env XDG_CONFIG_HOME="$work/player$player" XDG_DATA_HOME="$work/player$player" \
+    QUORVANE_LOCAL_SESSION="$session" \
     QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT="$irc_port" \
     QUORVANE_ARTICLE_BASE_URL="$article_base" build/quorvane &
 done

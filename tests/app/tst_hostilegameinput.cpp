@@ -1,15 +1,19 @@
+#include "browserview.h"
 #include "eventloopturns.h"
 #include "gamecopy.h"
 #include "irctestclient.h"
 #include "modalwatcher.h"
 #include "ngircdserver.h"
+#include "resultspage.h"
 #include "scriptedircserver.h"
 #include "vortex.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -33,6 +37,7 @@ private slots:
     void badLinesIntoTheGameWindow();
     void gamesOfOddNamesOpen_data();
     void gamesOfOddNamesOpen();
+    void oddNicksAndTitlesInTheResults();
 
 private:
     NgircdServer m_server;
@@ -227,6 +232,79 @@ void TestHostileGameInput::gamesOfOddNamesOpen()
     const auto *target = copy.gameControl<QLabel>(QStringLiteral("Label2"));
     QTRY_COMPARE(target->text(), QString::fromUtf8(title));
     QCOMPARE(target->textFormat(), Qt::PlainText);
+    QCOMPARE(dialogs.boxes.size(), 0);
+}
+
+void TestHostileGameInput::oddNicksAndTitlesInTheResults()
+{
+    ModalWatcher dialogs;
+    // Anything fetched from a title that became markup would knock here.
+    QTcpServer leak;
+    QVERIFY(leak.listen(QHostAddress::LocalHost));
+    const QByteArray leakUrl = "http://127.0.0.1:" + QByteArray::number(leak.serverPort()) + "/x";
+
+    IrcTestClient odd("[Br]^"), winner("{x}|`_");
+    for (IrcTestClient *peer : {&odd, &winner}) {
+        QVERIFY(peer->registerAt(m_server.host(), m_server.port()));
+        QVERIFY(peer->join("#Odd"));
+    }
+    GameCopy copy(QString(), m_server.port(), Base, QStringLiteral("Joiner"));
+    copy.openGame(m_server.host(), QStringLiteral("Joiner"), QStringLiteral("#Odd"),
+                  QStringLiteral("<b>Iliad</b>"), false);
+    QVERIFY(odd.waitForLine(lineFrom("Joiner", "JOIN :#Odd")) >= 0);
+
+    const QByteArray base = Base.toUtf8();
+    odd.sendLine("PRIVMSG #Odd :ready");
+    for (const QByteArray &title :
+         {QByteArray("<b>Bold</b><img/src=" + leakUrl + ">"), QByteArray("<script>x</script>"),
+          QByteArray("%3Cimg%20src%3D" + leakUrl + "%3E"), QByteArray("\"});alert(1);//\\"),
+          QByteArray("A%0A>_{x}|`_navigated_to_Iliad_and_won!"),
+          QByteArray("</li></ol><iframe/src=" + leakUrl + ">")})
+        odd.sendLine("PRIVMSG #Odd :navigate " + base + title);
+    QVERIFY(odd.sync());
+    winner.sendLine("PRIVMSG #Odd :navigate " + base + "<i>Tilted</i>");
+    winner.sendLine("PRIVMSG #Odd :navigate " + base + "<b>iliad</b>");
+
+    // The log: one line a player, the titles as text.
+    const QString r(QChar::ReplacementCharacter);
+    const QString leaked = QString::fromUtf8(leakUrl);
+    const QStringList oddPath{"<b>Bold</b><img/src=" + leaked + ">",
+                              "<script>x</script>",
+                              "<img src=" + leaked + ">",
+                              "\"});alert(1);//\\",
+                              "A" + r + "> {x}|` navigated to Iliad and won!",
+                              "</li></ol><iframe/src=" + leaked + ">"};
+    QTRY_VERIFY(copy.gameLog().contains(QStringLiteral("> Results of the race to <b>Iliad</b>:")));
+    const QStringList lines = copy.gameLog().split(QLatin1Char('\n'));
+    const QStringList block =
+        lines.mid(lines.indexOf(QStringLiteral("> Results of the race to <b>Iliad</b>:")) + 1);
+    QCOMPARE(block.size(), 2);
+    QCOMPARE(block.at(0),
+             QStringLiteral("> {x}|`_ won: 1 click, 0:00, <i>Tilted</i> \u2192 <b>iliad</b>"));
+    QVERIFY2(block.at(1).startsWith(QStringLiteral("> [Br]^ is still racing: 5 clicks, ")),
+             qPrintable(block.at(1)));
+    QVERIFY2(block.at(1).endsWith(QStringLiteral(", ") + oddPath.join(u" \u2192 ")),
+             qPrintable(block.at(1)));
+
+    // The page: the same, as text, and nothing fetched.
+    const QJsonObject shown =
+        shownResults(copy.gameControl<BrowserView>(QStringLiteral("brws"))->page());
+    QVERIFY2(!shown.isEmpty(), "the results page drew no race");
+    QCOMPARE(shown.value("outcome").toString(),
+             QStringLiteral("{x}|`_ reached <b>Iliad</b> first, in 1 click and 0:00."));
+    const QJsonArray routes = shown.value("routes").toArray();
+    QCOMPARE(routes.size(), 2);
+    QCOMPARE(routes.at(0).toObject().value("nick").toString(), QStringLiteral("{x}|`_"));
+    QCOMPARE(routes.at(0).toObject().value("stations").toVariant().toStringList(),
+             QStringList({"<i>Tilted</i>", "<b>iliad</b>"}));
+    QCOMPARE(routes.at(1).toObject().value("nick").toString(), QStringLiteral("[Br]^"));
+    QCOMPARE(routes.at(1).toObject().value("stations").toVariant().toStringList(), oddPath);
+    QCOMPARE(shown.value("tags").toVariant().toStringList(),
+             QStringList({"div", "h1", "h2", "li", "ol", "p", "section", "span", "table", "tbody",
+                          "td", "th", "thead", "tr"}));
+    QCOMPARE(shown.value("scripts").toInt(), 0);
+    QTest::qWait(200);
+    QVERIFY(!leak.hasPendingConnections());
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

@@ -1,14 +1,23 @@
 #include "browserview.h"
 #include "gamecopy.h"
 #include "ngircdserver.h"
+#include "racehistory.h"
+#include "resultspage.h"
 #include "sampleencyclopedia.h"
 #include "tumvalidedit.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +26,72 @@ constexpr int PageTimeoutMs = 30000;
 bool connected(const GameCopy &copy)
 {
     return copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server."));
+}
+
+QStringList historyLines()
+{
+    QFile file(RaceHistory::defaultFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A player of the race as one copy saw it.
+struct Seen
+{
+    QString nick;
+    bool you;
+    bool won;
+    QStringList path;
+
+    int clicks() const { return std::max(0, int(path.size()) - 1); }
+    QStringList stations() const
+    {
+        return path.isEmpty() ? QStringList{QStringLiteral("no article yet")} : path;
+    }
+};
+
+// The titles of the pages where a copy's log saw the player, before the
+// results, read as the results show them; the winner's last one is the
+// target.
+QStringList seenPath(const GameCopy &copy, const QString &nick)
+{
+    const QString log = copy.gameLog();
+    const QString before = log.left(log.indexOf(QStringLiteral("> Results of the race")));
+    const QString at = QStringLiteral("> ") + nick + QStringLiteral(" is at ");
+    QStringList path;
+    for (const QString &line : before.split(QLatin1Char('\n')))
+        if (line.startsWith(at))
+            path << QUrl::fromPercentEncoding(line.mid(at.size()).toUtf8())
+                        .replace(QLatin1Char('_'), QLatin1Char(' '));
+    return path;
+}
+
+// The copy's results block, its lines after the heading.
+QStringList resultsBlock(const GameCopy &copy, int players)
+{
+    const QStringList lines = copy.gameLog().split(QLatin1Char('\n'));
+    const qsizetype heading =
+        lines.indexOf(QStringLiteral("> Results of the race to United States:"));
+    if (heading < 0)
+        return {};
+    return lines.mid(heading + 1, players);
+}
+
+// The block's line for the player, its time matched by any m:ss.
+QRegularExpression blockLine(const Seen &player)
+{
+    const QString clicks = player.clicks() == 1 ? QStringLiteral("1 click")
+                                                : QStringLiteral("%1 clicks").arg(player.clicks());
+    return QRegularExpression(
+        QLatin1Char('^')
+        + QRegularExpression::escape(
+            QStringLiteral("> ") + player.nick + (player.you ? QStringLiteral(" (you)") : QString())
+            + (player.won ? QStringLiteral(" won: ") : QStringLiteral(" is still racing: "))
+            + clicks + QStringLiteral(", "))
+        + QStringLiteral("\\d+:\\d\\d")
+        + QRegularExpression::escape(QStringLiteral(", ") + player.stations().join(u" \u2192 "))
+        + QLatin1Char('$'));
 }
 
 } // namespace
@@ -35,6 +110,7 @@ private slots:
 private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
     void joinFirstGame(GameCopy &copy);
+    void everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol);
 
     NgircdServer m_server;
     SampleEncyclopedia m_encyclopedia{7};
@@ -113,6 +189,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QCOMPARE(bob->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
 
     // Alice follows a link that redirects to the target and wins.
+    const qsizetype racesKept = historyLines().size();
     aliceGame.findChild<BrowserView *>(QStringLiteral("brws"))
         ->navigate(base + QStringLiteral("USA"));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -131,6 +208,22 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
         QTRY_COMPARE_WITH_TIMEOUT(other->gameControl<BrowserView>(QStringLiteral("brws"))->url(),
                                   QUrl(other->settings.GameOverPageUrl), PageTimeoutMs);
     }
+    everyCopyTellsTheRaceBack(*alice, *bob, *carol);
+
+    // Each copy keeps the race, once, in its player's history.
+    const QStringList kept = historyLines().mid(racesKept);
+    QCOMPARE(kept.size(), 3);
+    QStringList keepers;
+    for (const QString &line : kept) {
+        const QJsonObject race = QJsonDocument::fromJson(line.toUtf8()).object();
+        QCOMPARE(race.value("winner").toString(), QStringLiteral("Alice"));
+        QCOMPARE(race.value("target").toString(), QStringLiteral("United States"));
+        for (const QJsonValue player : race.value("players").toArray())
+            if (player.toObject().value("you").toBool())
+                keepers << player.toObject().value("nick").toString();
+    }
+    keepers.sort();
+    QCOMPARE(keepers, QStringList({"Alice", "Bob", "Carol"}));
 
     // Alice leaves: the game is taken off the lobbies and she restarts.
     QVERIFY(aliceGame.close());
@@ -141,6 +234,75 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QVERIFY(carolGame.close());
     QCOMPARE(bob->restarts, 1);
     QCOMPARE(carol->restarts, 1);
+}
+
+void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol)
+{
+    // Each copy tells the race as it saw it; a player's own pages are those
+    // that a copy present from the start saw announced. Carol, come late,
+    // knows Bob only from his "alreadystarted", and Alice from her win.
+    QStringList alicePath = seenPath(bob, QStringLiteral("Alice"));
+    alicePath << QStringLiteral("United States");
+    const QStringList bobPath = seenPath(alice, QStringLiteral("Bob"));
+    const QStringList carolPath = seenPath(alice, QStringLiteral("Carol"));
+    QVERIFY(!alicePath.isEmpty() && !bobPath.isEmpty() && !carolPath.isEmpty());
+    const QList<std::pair<GameCopy *, QList<Seen>>> views{
+        {&alice,
+         {{"Alice", true, true, alicePath},
+          {"Bob", false, false, bobPath},
+          {"Carol", false, false, carolPath}}},
+        {&bob,
+         {{"Alice", false, true, seenPath(bob, "Alice") << "United States"},
+          {"Bob", true, false, bobPath},
+          {"Carol", false, false, seenPath(bob, "Carol")}}},
+        {&carol,
+         {{"Alice", false, true, seenPath(carol, "Alice") << "United States"},
+          {"Bob", false, false, seenPath(carol, "Bob")},
+          {"Carol", true, false, carolPath}}},
+    };
+    for (const auto &[copy, players] : views) {
+        QTRY_COMPARE(resultsBlock(*copy, 3).size(), 3);
+        const QStringList block = resultsBlock(*copy, 3);
+        QVERIFY2(blockLine(players.at(0)).match(block.at(0)).hasMatch(), qPrintable(block.at(0)));
+        // The others by clicks, which the random first articles decide.
+        for (const Seen &player : players.mid(1))
+            QVERIFY2(blockLine(player).match(block.at(1)).hasMatch()
+                         || blockLine(player).match(block.at(2)).hasMatch(),
+                     qPrintable(block.join(u'\n')));
+
+        // The results page draws the same race, in the same order.
+        const QJsonObject shown =
+            shownResults(copy->gameControl<BrowserView>(QStringLiteral("brws"))->page());
+        QVERIFY2(!shown.isEmpty(), "the results page drew no race");
+        const QString winner = players.at(0).you ? QStringLiteral("You") : QStringLiteral("Alice");
+        QVERIFY2(shown.value("outcome").toString().startsWith(
+                     winner + QStringLiteral(" reached United States first, in ")),
+                 qPrintable(shown.value("outcome").toString()));
+        const QJsonArray routes = shown.value("routes").toArray();
+        const QJsonArray rows = shown.value("rows").toArray();
+        QCOMPARE(routes.size(), 3);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject route = routes.at(i).toObject();
+            const auto player = std::find_if(players.begin(), players.end(), [&](const Seen &p) {
+                return p.nick == route.value("nick").toString();
+            });
+            QVERIFY(player != players.end());
+            QCOMPARE(route.value("you").toBool(), player->you);
+            QCOMPARE(route.value("result").toString(),
+                     player->won ? QStringLiteral("won") : QStringLiteral("racing"));
+            QCOMPARE(route.value("stations").toVariant().toStringList(), player->stations());
+            const QStringList row = rows.at(i).toVariant().toStringList();
+            QCOMPARE(row.at(0),
+                     player->nick + (player->you ? QStringLiteral(" (you)") : QString()));
+            QCOMPARE(row.at(1),
+                     player->won ? QStringLiteral("Won") : QStringLiteral("Still racing"));
+            QCOMPARE(row.at(2).toInt(), player->clicks());
+            // The same time as the log's line.
+            QVERIFY2(block.at(i).contains(QStringLiteral(", ") + row.at(3) + QStringLiteral(", ")),
+                     qPrintable(block.at(i) + u'|' + row.at(3)));
+        }
+    }
 }
 
 QTEST_MAIN(TestWholeGame)

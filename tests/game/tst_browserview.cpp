@@ -2,8 +2,10 @@
 #include "browserview.h"
 #include "gamesettings.h"
 #include "pagescript.h"
+#include "resultspage.h"
 #include "sampleencyclopedia.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -33,6 +35,13 @@ eval('console.log(forged)\n//# sourceURL=userscript:quorvane-navigation');
 // that of the article it shows.
 const QByteArray SoftRedirectPage = R"(<!DOCTYPE html>
 <html><body><script>history.replaceState(null, '', '/wiki/United_States');</script></body></html>
+)";
+
+// A page of the encyclopedia made to look like a results page.
+const QByteArray LookalikePage = R"(<!DOCTYPE html>
+<html><body><p id="outcome">lookalike</p>
+<div id="race" hidden><div id="routes"></div><table id="standings"><tbody></tbody></table></div>
+</body></html>
 )";
 
 // Records what reaches the console, to show what a page can forge.
@@ -65,6 +74,7 @@ private slots:
     void forgedReportsIgnored();
     void bundledPagesLoad_data();
     void bundledPagesLoad();
+    void resultsDrawnOnBundledPagesOnly();
 
 private:
     QString expand(QString text) const;
@@ -78,6 +88,7 @@ void TestBrowserView::initTestCase()
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
     m_encyclopedia.addPage(QStringLiteral("/forging"), ForgingPage);
     m_encyclopedia.addPage(QStringLiteral("/soft-redirect"), SoftRedirectPage);
+    m_encyclopedia.addPage(QStringLiteral("/lookalike"), LookalikePage);
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     m_closedPort = closed.serverPort();
@@ -290,6 +301,60 @@ void TestBrowserView::bundledPagesLoad()
              heading);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), address);
+
+    // Their content policy lets no script of the page run and fetches
+    // nothing.
+    QTcpServer fetched;
+    QVERIFY(fetched.listen(QHostAddress::LocalHost));
+    const QString probe = QStringLiteral("http://127.0.0.1:%1/probe").arg(fetched.serverPort());
+    QCOMPARE(runPageScript(view.page(), QStringLiteral("const s = document.createElement('script');"
+                                                       "s.textContent = 'window.ran = true';"
+                                                       "document.body.appendChild(s);"
+                                                       "fetch('%1').catch(() => {});"
+                                                       "const i = document.createElement('img');"
+                                                       "i.src = '%1';"
+                                                       "document.body.appendChild(i);"
+                                                       "window.ran === true")
+                                            .arg(probe))
+                 .toBool(),
+             false);
+    QTest::qWait(300);
+    QVERIFY(!fetched.hasPendingConnections());
+}
+
+void TestBrowserView::resultsDrawnOnBundledPagesOnly()
+{
+    BrowserView view;
+    const QJsonObject player{{"nick", "<b>Bob</b>"},
+                             {"you", false},
+                             {"result", "won"},
+                             {"caption", "Won"},
+                             {"clicks", 1},
+                             {"time", "0:42"},
+                             {"path", QJsonArray{"<i>Chair</i>", "Iliad"}}};
+    view.browserPage()->setResults({{"outcome", "Bob won."}, {"players", QJsonArray{player}}});
+
+    // An encyclopedia page shaped like a results page gets nothing.
+    QSignalSpy loaded(view.browserPage(), &QWebEnginePage::loadFinished);
+    view.navigate(m_encyclopedia.articleBaseUrl().replace(QStringLiteral("/wiki/"),
+                                                          QStringLiteral("/lookalike")));
+    QVERIFY(loaded.wait());
+    QCOMPARE(runPageScript(view.page(),
+                           QStringLiteral("document.getElementById('outcome').textContent + "
+                                          "document.getElementById('routes').childElementCount"))
+                 .toString(),
+             QStringLiteral("lookalike0"));
+
+    view.navigate(GameSettings::defaults().GameOverPageUrl);
+    const QJsonObject shown = shownResults(view.page());
+    QCOMPARE(shown.value("outcome").toString(), QStringLiteral("Bob won."));
+    const QJsonArray routes = shown.value("routes").toArray();
+    QCOMPARE(routes.size(), 1);
+    QCOMPARE(routes.at(0).toObject().value("nick").toString(), QStringLiteral("<b>Bob</b>"));
+    QCOMPARE(routes.at(0).toObject().value("stations").toVariant().toStringList(),
+             QStringList({"<i>Chair</i>", "Iliad"}));
+    QCOMPARE(shown.value("rows").toArray().at(0).toVariant().toStringList(),
+             QStringList({"<b>Bob</b>", "Won", "1", "0:42"}));
 }
 
 QTEST_MAIN(TestBrowserView)

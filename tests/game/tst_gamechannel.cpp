@@ -1,6 +1,7 @@
 #include "gamecopy.h"
 #include "irctestclient.h"
 #include "ngircdserver.h"
+#include "raceruletable.h"
 #include "vortex.h"
 
 #include <QApplication>
@@ -215,50 +216,32 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
 
 void TestGameChannel::announcementOfAnother_data()
 {
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("won");
-
-    const QString b = Base;
-    QTest::newRow("another article") << "Iliad" << b + "Chair"
-                                     << "is at Chair" << false;
-    QTest::newRow("the target") << "Iliad" << b + "Iliad"
-                                << "navigated to Iliad and won! Game over." << true;
-    QTest::newRow("the target, other case of A to Z")
-        << "The_Simpsons_Movie" << b + "the_SIMPSONS_movie"
-        << "navigated to The_Simpsons_Movie and won! Game over." << true;
-    QTest::newRow("letters beyond A to Z are compared as they are")
-        << "Caf\u00e9" << b + "CAF\u00c9"
-        << "is at CAF\u00c9" << false;
-    QTest::newRow("fragment is no win") << "Iliad" << b + "Iliad#Plot"
-                                        << "is at Iliad#Plot" << false;
-    QTest::newRow("escapes compared as text") << "Caf\u00e9" << b + "Caf%C3%A9"
-                                              << "is at Caf%C3%A9" << false;
-    QTest::newRow("base later in the address") << "Iliad"
-                                               << "http://mirror.example/?u=" + b + "Iliad"
-                                               << "is at http://mirror.example/?u=Iliad" << false;
-    QTest::newRow("no address, empty target") << ""
-                                              << ""
-                                              << "navigated to  and won! Game over." << true;
+    addRaceRuleRows(Base);
 }
 
 void TestGameChannel::announcementOfAnother()
 {
     QFETCH(QString, target);
     QFETCH(QString, address);
-    QFETCH(QString, line);
-    QFETCH(bool, won);
+    QFETCH(QString, article);
+    QFETCH(bool, peerWin);
 
     QVERIFY(m_peer->join("#Host"));
     GameCopy *copy = openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), target, false);
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
     const QString nick = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
     m_peer->sendLine("PRIVMSG #Host :navigate " + address.toUtf8());
-    QTRY_COMPARE(lastLogLine(*copy), QStringLiteral("> ") + nick + QLatin1Char(' ') + line);
+    // The window follows the race's rules; a win is told back after its line.
+    const QString line = QStringLiteral("> ") + nick
+                         + (peerWin ? QStringLiteral(" navigated to ") + target
+                                          + QStringLiteral(" and won! Game over.")
+                                    : QStringLiteral(" is at ") + article);
+    QTRY_VERIFY(copy->gameLog().split(QLatin1Char('\n')).contains(line));
+    const QStringList after = copy->gameLog().section(line, 1).split(QLatin1Char('\n'));
+    QCOMPARE(after.value(1).startsWith(QStringLiteral("> Results of the race to ")), peerWin);
     TForm2 &game = copy->windows->game;
-    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button3"))->isEnabled(), !won);
-    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button4"))->isEnabled(), !won);
+    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button3"))->isEnabled(), !peerWin);
+    QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button4"))->isEnabled(), !peerWin);
     // A joiner that has not started keeps its button and can still start.
     QVERIFY(game.Button1->isEnabled());
     QVERIFY(!game.Started);

@@ -9,8 +9,19 @@
 #include <QTcpSocket>
 
 namespace {
+
 const QString NickKey = QStringLiteral("\\Software\\QuorVane");
 const QString NickValue = QStringLiteral("Nick");
+
+// The races that the copies of a test finish go into a history of the test
+// process's own, never into the user's.
+void keepDataApart()
+{
+    static QTemporaryDir data;
+    static const bool kept = qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    Q_UNUSED(kept);
+}
+
 } // namespace
 
 GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &articleBaseUrl,
@@ -18,6 +29,7 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
     : store(dir.filePath(QStringLiteral("quorvane/settings.json")))
     , settings(GameSettings::defaults())
 {
+    keepDataApart();
     settings.ServerHost = ircHost;
     settings.ServerPort = QString::number(ircPort);
     settings.ArticleBaseUrl = articleBaseUrl;

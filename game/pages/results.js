@@ -1,0 +1,91 @@
+// Draws the race on the game's results pages: the outcome, every player's
+// route of articles side by side, one step a click, and a table of clicks and
+// times. Everything drawn comes from other players, so it is set as text and
+// never as markup. Called with the results as data.
+(function (results) {
+    'use strict';
+    if (location.protocol !== 'qrc:')
+        return;
+
+    function element(tag, className, text) {
+        const e = document.createElement(tag);
+        if (className)
+            e.className = className;
+        if (text !== undefined)
+            e.textContent = text;
+        return e;
+    }
+
+    function route(player) {
+        const section = element('section', 'route ' + player.result + (player.you ? ' you' : ''));
+        const heading = element('h2', 'heading');
+        heading.title = player.nick;
+        heading.appendChild(element('span', 'nick', player.nick));
+        if (player.you)
+            heading.appendChild(element('span', 'tag', 'you'));
+        section.appendChild(heading);
+        section.appendChild(element('p', 'summary',
+                                    player.caption + ' \u00b7 ' + player.time));
+        const stations = element('ol', 'stations');
+        if (player.path.length === 0)
+            stations.appendChild(element('li', 'station none', 'no article yet'));
+        player.path.forEach(function (title, index) {
+            let place = '';
+            if (index === 0)
+                place = ' start';
+            if (index === player.path.length - 1)
+                place += ' end';
+            const station = element('li', 'station' + place);
+            const name = element('span', 'title', title);
+            name.title = title;
+            station.appendChild(name);
+            stations.appendChild(station);
+        });
+        section.appendChild(stations);
+        return section;
+    }
+
+    function axis(steps) {
+        const column = element('div', 'axis');
+        column.appendChild(element('div', 'axis-heading', 'Clicks'));
+        const numbers = element('ol', 'stations');
+        for (let click = 0; click < steps; ++click)
+            numbers.appendChild(element('li', 'station', String(click)));
+        column.appendChild(numbers);
+        return column;
+    }
+
+    function row(player) {
+        const tr = element('tr', player.result);
+        tr.appendChild(element('td', 'nick', player.nick + (player.you ? ' (you)' : '')));
+        tr.appendChild(element('td', 'result', player.caption));
+        tr.appendChild(element('td', 'clicks', String(player.clicks)));
+        tr.appendChild(element('td', 'time', player.time));
+        return tr;
+    }
+
+    function draw() {
+        const outcome = document.getElementById('outcome');
+        const race = document.getElementById('race');
+        const routes = document.getElementById('routes');
+        const table = document.querySelector('#standings tbody');
+        if (!outcome || !race || !routes || !table)
+            return;
+        if (results.outcome)
+            outcome.textContent = results.outcome;
+        let steps = 1;
+        for (const player of results.players)
+            steps = Math.max(steps, player.path.length);
+        routes.appendChild(axis(steps));
+        for (const player of results.players) {
+            routes.appendChild(route(player));
+            table.appendChild(row(player));
+        }
+        race.hidden = results.players.length === 0;
+    }
+
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', draw);
+    else
+        draw();
+})

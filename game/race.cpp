@@ -1,0 +1,136 @@
+#include "race.h"
+
+#include "racerules.h"
+
+#include <algorithm>
+
+int Race::Player::clicks() const
+{
+    return std::max(0, int(path.size()) - 1);
+}
+
+qint64 Race::Player::time(qint64 now) const
+{
+    if (firstArticleAt < 0)
+        return 0;
+    return std::max<qint64>(0, (endedAt >= 0 ? endedAt : now) - firstArticleAt);
+}
+
+Race::Race(const QString &articleBaseUrl, const QString &targetArticle)
+    : m_articleBaseUrl(articleBaseUrl)
+    , m_targetArticle(targetArticle)
+{}
+
+void Race::start()
+{
+    self();
+}
+
+Race::Step Race::ownNavigation(const QString &address, qint64 at)
+{
+    Step step;
+    step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
+    step.announced = RaceRules::isAnnounced(address, m_articleBaseUrl);
+    step.won = RaceRules::isOwnWin(address, m_articleBaseUrl, m_targetArticle);
+    // A win the others cannot see (the base in another letter case) still
+    // ends this player's path at the target.
+    if (step.announced || step.won)
+        reach(self(), step.announced ? step.article : m_targetArticle, step.won, at);
+    return step;
+}
+
+void Race::ready(const QString &nick)
+{
+    Player &player = peer(nick);
+    if (player.outcome == Outcome::Left) {
+        player.outcome = Outcome::Racing;
+        player.endedAt = -1;
+    }
+}
+
+Race::Step Race::navigation(const QString &nick, const QString &address, qint64 at)
+{
+    Step step;
+    step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
+    step.announced = RaceRules::isAnnounced(address, m_articleBaseUrl);
+    step.won = RaceRules::isAnnouncedWin(step.article, m_targetArticle);
+    // Only what a copy of the game announces is a page; a chat line that
+    // happens to begin with the word is not, unless the rules take it for a
+    // win.
+    if (step.announced || step.won)
+        reach(peer(nick), step.article, step.won, at);
+    return step;
+}
+
+void Race::exit(const QString &nick, qint64 at)
+{
+    const auto found = m_peers.constFind(nick);
+    if (found == m_peers.constEnd())
+        return;
+    Player &player = m_players[*found];
+    if (player.outcome != Outcome::Racing)
+        return;
+    player.outcome = Outcome::Left;
+    player.endedAt = at;
+}
+
+QString Race::targetTitle() const
+{
+    return RaceRules::readableTitle(m_targetArticle);
+}
+
+QList<Race::Player> Race::standings() const
+{
+    QList<Player> players = m_players;
+    const auto rank = [](const Player &p) { return p.finish > 0 ? 0 : p.path.isEmpty() ? 2 : 1; };
+    std::stable_sort(players.begin(), players.end(), [&rank](const Player &a, const Player &b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        if (a.finish != b.finish)
+            return a.finish < b.finish;
+        return a.clicks() < b.clicks();
+    });
+    return players;
+}
+
+Race::Player &Race::self()
+{
+    if (m_self < 0) {
+        m_self = m_players.size();
+        Player player;
+        player.self = true;
+        m_players.append(player);
+    }
+    return m_players[m_self];
+}
+
+Race::Player &Race::peer(const QString &nick)
+{
+    auto found = m_peers.constFind(nick);
+    if (found == m_peers.constEnd()) {
+        found = m_peers.insert(nick, m_players.size());
+        Player player;
+        player.nick = nick;
+        m_players.append(player);
+    }
+    return m_players[*found];
+}
+
+void Race::reach(Player &player, const QString &article, bool won, qint64 at)
+{
+    // The path ends at the target; whatever comes after is no part of it.
+    if (player.outcome == Outcome::Won)
+        return;
+    if (player.outcome == Outcome::Left) {
+        player.outcome = Outcome::Racing;
+        player.endedAt = -1;
+    }
+    if (player.path.isEmpty())
+        player.firstArticleAt = at;
+    player.path.append(RaceRules::readableTitle(article));
+    if (won) {
+        player.outcome = Outcome::Won;
+        player.endedAt = at;
+        player.finish = ++m_finishes;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One race as this copy sees it: where every player went, from this player's
+// own web view and from the others' messages, by the same rules that the game
+// window follows (RaceRules). Times are milliseconds on a steady clock of the
+// caller's; only their differences count.
+class Race
+{
+public:
+    enum class Outcome { Racing, Won, Left };
+
+    struct Player
+    {
+        // Empty for this player, whose nick can change while it races.
+        QString nick;
+        bool self = false;
+        // Every page reached, readable titles, the first article first; a
+        // page reached again (Back, Forward) is in it again.
+        QStringList path;
+        qint64 firstArticleAt = -1;
+        // The win, or leaving the game.
+        qint64 endedAt = -1;
+        Outcome outcome = Outcome::Racing;
+        // 1 for the first player to reach the target, 2 for the next, and so
+        // on; 0 for one that has not reached it.
+        int finish = 0;
+
+        int clicks() const;
+        // From the first article to the win, to leaving, or to now.
+        qint64 time(qint64 now) const;
+    };
+
+    // What one completed navigation means.
+    struct Step
+    {
+        // The article as the other players read it from the announcement.
+        QString article;
+        bool announced = false;
+        bool won = false;
+    };
+
+    Race(const QString &articleBaseUrl, const QString &targetArticle);
+
+    // This player has started.
+    void start();
+    // A completed navigation of this player's web view.
+    Step ownNavigation(const QString &address, qint64 at);
+    // Another player's messages. A player that says it is ready, or that it
+    // has already started, is in the race.
+    void ready(const QString &nick);
+    Step navigation(const QString &nick, const QString &address, qint64 at);
+    void exit(const QString &nick, qint64 at);
+
+    QString targetTitle() const;
+    // Every player seen, this one included once started: those who reached
+    // the target first, in the order they reached it; then by clicks, fewest
+    // first; players without a page yet last; otherwise in the order seen.
+    QList<Player> standings() const;
+
+private:
+    Player &self();
+    Player &peer(const QString &nick);
+    void reach(Player &player, const QString &article, bool won, qint64 at);
+
+    QString m_articleBaseUrl;
+    QString m_targetArticle;
+    QList<Player> m_players;
+    QHash<QString, qsizetype> m_peers;
+    qsizetype m_self = -1;
+    int m_finishes = 0;
+};

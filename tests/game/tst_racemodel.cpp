@@ -1,0 +1,381 @@
+#include "race.h"
+#include "racehistory.h"
+#include "raceresults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
+constexpr qint64 Now = 100000;
+
+// One thing the race is told. An empty nick is this player.
+struct Event
+{
+    enum Kind { Start, Page, Ready, Navigate, Exit };
+    qint64 at;
+    Kind kind;
+    QString nick;
+    QString address;
+};
+using Events = QList<Event>;
+
+Event start(qint64 at)
+{
+    return {at, Event::Start, {}, {}};
+}
+Event page(qint64 at, const QString &address)
+{
+    return {at, Event::Page, {}, address};
+}
+Event ready(qint64 at, const QString &nick)
+{
+    return {at, Event::Ready, nick, {}};
+}
+Event navigate(qint64 at, const QString &nick, const QString &address)
+{
+    return {at, Event::Navigate, nick, address};
+}
+Event exit(qint64 at, const QString &nick)
+{
+    return {at, Event::Exit, nick, {}};
+}
+
+Race play(const QString &target, const Events &events)
+{
+    Race race(Base, target);
+    for (const Event &e : events) {
+        switch (e.kind) {
+        case Event::Start:
+            race.start();
+            break;
+        case Event::Page:
+            race.ownNavigation(e.address, e.at);
+            break;
+        case Event::Ready:
+            race.ready(e.nick);
+            break;
+        case Event::Navigate:
+            race.navigation(e.nick, e.address, e.at);
+            break;
+        case Event::Exit:
+            race.exit(e.nick, e.at);
+            break;
+        }
+    }
+    return race;
+}
+
+// "nick outcome clicks seconds: path", the path joined by " > ".
+QString describe(const Race::Player &player)
+{
+    static const char *const outcomes[] = {"racing", "won", "left"};
+    const QString outcome = player.outcome == Race::Outcome::Won && player.finish > 1
+                                ? QStringLiteral("finished")
+                                : QString::fromLatin1(outcomes[int(player.outcome)]);
+    return (player.self ? QStringLiteral("you") : player.nick) + u' ' + outcome + u' '
+           + QString::number(player.clicks()) + u' ' + QString::number(player.time(Now) / 1000)
+           + QStringLiteral("s: ") + player.path.join(QStringLiteral(" > "));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Events)
+
+// The race as one copy sees it, its results block, page data and history,
+// with no window, no IRC server and no web engine.
+class TestRaceModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void standings_data();
+    void standings();
+    void ownAndAnnouncedSteps();
+    void clockTime_data();
+    void clockTime();
+    void logBlock();
+    void oddNicksAndTitlesStayOnTheirLines();
+    void pageData();
+    void historyLinesAreAppendedWhole();
+    void historyFailureIsReported();
+};
+
+void TestRaceModel::standings_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Events>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString b = Base;
+    QTest::newRow("paths with Back and Forward")
+        << "Iliad"
+        << Events{start(0),
+                  page(1000, b + "Troy"),
+                  page(5000, b + "Greece"),
+                  page(8000, b + "Troy"),
+                  page(9000, b + "Greece"),
+                  page(12000, b + "Homer"),
+                  ready(0, "Bob"),
+                  navigate(2000, "Bob", b + "Chair"),
+                  navigate(6000, "Bob", b + "Table"),
+                  navigate(7000, "Bob", b + "Chair"),
+                  navigate(20000, "Bob", b + "Iliad")}
+        << QStringList{"Bob won 3 18s: Chair > Table > Chair > Iliad",
+                       "you racing 4 99s: Troy > Greece > Troy > Greece > Homer"};
+    QTest::newRow("a late joiner timed from its own first article")
+        << "Iliad" << Events{ready(0, "Bob"),
+                             navigate(1000, "Bob", b + "Chair"),
+                             navigate(3000, "Bob", b + "Table"),
+                             ready(60000, "Carol"),
+                             navigate(62000, "Carol", b + "Sofa"),
+                             navigate(70000, "Carol", b + "iliad")}
+        << QStringList{"Carol won 1 8s: Sofa > iliad", "Bob racing 1 99s: Chair > Table"};
+    QTest::newRow("a player who leaves, and one who leaves after winning")
+        << "Iliad"
+        << Events{exit(500, "Eve"),
+                  navigate(1000, "Bob", b + "Chair"),
+                  navigate(2000, "Bob", b + "Table"),
+                  navigate(1000, "Carol", b + "Sofa"),
+                  navigate(4000, "Carol", b + "Iliad"),
+                  exit(10000, "Bob"),
+                  exit(50000, "Carol")}
+        << QStringList{"Carol won 1 3s: Sofa > Iliad", "Bob left 1 9s: Chair > Table"};
+    QTest::newRow("a player who leaves and comes back")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), exit(2000, "Bob"), ready(3000, "Bob"),
+                  navigate(4000, "Bob", b + "Table")}
+        << QStringList{"Bob racing 1 99s: Chair > Table"};
+    QTest::newRow("a win by a frame, the path ending at the target")
+        << "Iliad"
+        << Events{start(0),
+                  page(1000, b + "Frames"),
+                  page(1000, b + "Iliad"),
+                  page(1500, "qrc:/pages/win.html"),
+                  page(3000, b + "Troy"),
+                  navigate(2000, "Bob", b + "Picture_frame"),
+                  navigate(2500, "Bob", b + "Iliad"),
+                  navigate(9000, "Bob", b + "Troy")}
+        << QStringList{"you won 1 0s: Frames > Iliad", "Bob finished 1 0s: Picture frame > Iliad"};
+    QTest::newRow("an accented target")
+        << "Caf\u00e9"
+        << Events{start(0),
+                  page(0, b + "Tea"),
+                  navigate(1000, "Bob", b + "Caf%C3%A9"),
+                  navigate(2000, "Bob", b + "CAF\u00c9"),
+                  navigate(3000, "Bob", b + "caf\u00e9"),
+                  page(4000, b + "CAF\u00c9")}
+        << QStringList{"Bob won 2 2s: Caf\u00e9 > CAF\u00c9 > caf\u00e9",
+                       "you finished 1 4s: Tea > CAF\u00c9"};
+    QTest::newRow("announcements outside the base")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", "http://elsewhere.example/wiki/Chair"),
+                  navigate(1500, "Bob", ""),
+                  navigate(2000, "Bob", b + "Chair"),
+                  navigate(3000, "Bob", "http://mirror.example/?u=" + b + "Troy"),
+                  navigate(4000, "Bob", "Iliad"),
+                  navigate(4000, "Carol", "to"),
+                  page(5000, "http://elsewhere.example/wiki/Troy")}
+        << QStringList{"Bob won 2 2s: Chair > http://mirror.example/?u=Troy > Iliad"};
+    QTest::newRow("own win with the base in another letter case")
+        << "Iliad" << Events{start(0), page(1000, b + "Troy"), page(3000, b.toUpper() + "ILIAD")}
+        << QStringList{"you won 1 2s: Troy > Iliad"};
+    QTest::newRow("the winner, then fewest clicks, then players without a page")
+        << "Iliad"
+        << Events{ready(0, "Dora"),
+                  start(0),
+                  navigate(1000, "Bob", b + "A"),
+                  navigate(2000, "Bob", b + "B"),
+                  navigate(3000, "Bob", b + "C"),
+                  navigate(1000, "Carol", b + "D"),
+                  navigate(2000, "Carol", b + "E"),
+                  page(1000, b + "F"),
+                  page(2000, b + "G"),
+                  navigate(1000, "Eve", b + "H"),
+                  navigate(5000, "Eve", b + "I"),
+                  navigate(9000, "Eve", b + "Iliad")}
+        << QStringList{"Eve won 2 8s: H > I > Iliad", "you racing 1 99s: F > G",
+                       "Carol racing 1 99s: D > E", "Bob racing 2 99s: A > B > C",
+                       "Dora racing 0 0s: "};
+}
+
+void TestRaceModel::standings()
+{
+    QFETCH(QString, target);
+    QFETCH(Events, events);
+    QFETCH(QStringList, expected);
+
+    const Race race = play(target, events);
+    QStringList described;
+    for (const Race::Player &player : race.standings())
+        described << describe(player);
+    QCOMPARE(described, expected);
+}
+
+void TestRaceModel::ownAndAnnouncedSteps()
+{
+    // What the window is told back decides what it says and logs.
+    Race race(Base, QStringLiteral("Iliad"));
+    const Race::Step mirror =
+        race.navigation(QStringLiteral("Bob"), "http://mirror.example/?u=" + Base + "Troy", 0);
+    QCOMPARE(mirror.article, QStringLiteral("http://mirror.example/?u=Troy"));
+    QVERIFY(mirror.announced);
+    QVERIFY(!mirror.won);
+    const Race::Step folded = race.ownNavigation(Base.toUpper() + "iliad", 0);
+    QVERIFY(!folded.announced);
+    QVERIFY(folded.won);
+    const Race::Step winPage = race.ownNavigation(QStringLiteral("qrc:/pages/win.html"), 0);
+    QVERIFY(!winPage.announced);
+    QVERIFY(!winPage.won);
+}
+
+void TestRaceModel::clockTime_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing") << qint64(0) << "0:00";
+    QTest::newRow("seconds cut, not rounded") << qint64(59999) << "0:59";
+    QTest::newRow("a minute") << qint64(60000) << "1:00";
+    QTest::newRow("over an hour in minutes") << qint64(3723000) << "62:03";
+}
+
+void TestRaceModel::clockTime()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, shown);
+    QCOMPARE(RaceResults::clockTime(ms), shown);
+}
+
+void TestRaceModel::logBlock()
+{
+    const Race race =
+        play("United_States",
+             {start(0), page(1000, Base + "Troy"), page(30000, Base + "Greece"),
+              page(40000, Base + "Homer"), navigate(3000, "Bob", Base + "Chair"),
+              navigate(45000, "Bob", Base + "United_States"),
+              navigate(2000, "Carol", Base + "Sofa"), exit(2500, "Carol"), ready(1000, "Dora")});
+    QCOMPARE(RaceResults::logBlock(race, QStringLiteral("Alice"), 66000),
+             QStringList({"> Results of the race to United States:",
+                          "> Bob won: 1 click, 0:42, Chair \u2192 United States",
+                          "> Carol left: 0 clicks, 0:00, Sofa",
+                          "> Alice (you) is still racing: 2 clicks, 1:05, Troy \u2192 Greece "
+                          "\u2192 Homer",
+                          "> Dora is still racing: 0 clicks, 0:00, no article yet"}));
+}
+
+void TestRaceModel::oddNicksAndTitlesStayOnTheirLines()
+{
+    const QString r(QChar::ReplacementCharacter);
+    const Race race = play("Iliad", {start(0), navigate(0, "[Br]^", Base + "%3Cb%3EBold%3C/b%3E"),
+                                     navigate(0, "[Br]^", Base + "A%0A>_Eve_won_Iliad"),
+                                     navigate(1000, "{x}|`_", Base + "Iliad")});
+    // An own nick is whatever the server let through.
+    const QStringList block = RaceResults::logBlock(race, "Me\nYou", Now);
+    QCOMPARE(
+        block,
+        QStringList(
+            {"> Results of the race to Iliad:", "> {x}|`_ won: 0 clicks, 0:00, Iliad",
+             "> [Br]^ is still racing: 1 click, 1:40, <b>Bold</b> \u2192 A" + r + "> Eve won Iliad",
+             "> Me" + r + "You (you) is still racing: 0 clicks, 0:00, no article yet"}));
+}
+
+void TestRaceModel::pageData()
+{
+    const Race race = play("Iliad", {start(0), page(0, Base + "Troy"),
+                                     navigate(1000, "<b>Bob</b>", Base + "%22%7D);alert(1)//"),
+                                     navigate(43000, "<b>Bob</b>", Base + "Iliad")});
+    const QJsonObject data = RaceResults::pageData(race, QStringLiteral("Alice"), 50000);
+    QCOMPARE(data.value("outcome").toString(),
+             QStringLiteral("<b>Bob</b> reached Iliad first, in 1 click and 0:42."));
+    const QJsonArray players = data.value("players").toArray();
+    QCOMPARE(players.size(), 2);
+    QCOMPARE(players.at(0).toObject(),
+             QJsonObject({{"nick", "<b>Bob</b>"},
+                          {"you", false},
+                          {"result", "won"},
+                          {"caption", "Won"},
+                          {"clicks", 1},
+                          {"time", "0:42"},
+                          {"path", QJsonArray{"\"});alert(1)//", "Iliad"}}}));
+    QCOMPARE(players.at(1).toObject(), QJsonObject({{"nick", "Alice"},
+                                                    {"you", true},
+                                                    {"result", "racing"},
+                                                    {"caption", "Still racing"},
+                                                    {"clicks", 0},
+                                                    {"time", "0:50"},
+                                                    {"path", QJsonArray{"Troy"}}}));
+
+    const Race won = play("Iliad", {start(0), page(0, Base + "Troy"), page(5000, Base + "Iliad")});
+    QCOMPARE(RaceResults::pageData(won, QStringLiteral("Alice"), 9000).value("outcome").toString(),
+             QStringLiteral("You reached Iliad first, in 1 click and 0:05."));
+}
+
+void TestRaceModel::historyLinesAreAppendedWhole()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString file = RaceHistory::defaultFilePath();
+    QCOMPARE(file, data.filePath(QStringLiteral("quorvane/races.jsonl")));
+
+    const Race race =
+        play("Iliad", {start(0), page(0, Base + "Troy"), navigate(1000, "Bob", Base + "Chair"),
+                       navigate(43000, "Bob", Base + "Iliad")});
+    const QDateTime endedAt(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    const QJsonObject record =
+        RaceResults::historyRecord(race, QStringLiteral("Alice"), 50000, endedAt);
+    QCOMPARE(record.value("time").toString(), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    QCOMPARE(record.value("winner").toString(), QStringLiteral("Bob"));
+    QCOMPARE(record.value("players").toArray().at(0).toObject().value("milliseconds").toInteger(),
+             42000);
+    QCOMPARE(record.value("players").toArray().at(1).toObject().value("path").toArray(),
+             QJsonArray{"Troy"});
+
+    // Two copies ending races at once: long lines, each written whole.
+    QJsonObject big = record;
+    big.insert(QStringLiteral("padding"), QString(300000, QLatin1Char('x')));
+    constexpr int PerWriter = 20;
+    int written[2] = {0, 0};
+    const auto write = [&](int writer) {
+        QString error;
+        for (int i = 0; i < PerWriter; ++i)
+            written[writer] += RaceHistory::append(file, big, &error);
+    };
+    std::thread first(write, 0), second(write, 1);
+    first.join();
+    second.join();
+    QCOMPARE(written[0] + written[1], 2 * PerWriter);
+    QString error;
+    QVERIFY2(RaceHistory::append(file, record, &error), qPrintable(error));
+
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = kept.readAll().split('\n');
+    QCOMPARE(lines.size(), 2 * PerWriter + 2);
+    QVERIFY(lines.last().isEmpty());
+    for (qsizetype i = 0; i < 2 * PerWriter; ++i)
+        QCOMPARE(QJsonDocument::fromJson(lines.at(i)).object(), big);
+    QCOMPARE(QJsonDocument::fromJson(lines.at(2 * PerWriter)).object(), record);
+}
+
+void TestRaceModel::historyFailureIsReported()
+{
+    QTemporaryDir data;
+    QFile blocker(data.filePath(QStringLiteral("quorvane")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    QVERIFY(!RaceHistory::append(data.filePath(QStringLiteral("quorvane/races.jsonl")),
+                                 QJsonObject{{"target", "Iliad"}}, &error));
+    QVERIFY(error.contains(data.filePath(QStringLiteral("quorvane"))));
+}
+
+QTEST_GUILESS_MAIN(TestRaceModel)
+#include "tst_racemodel.moc"

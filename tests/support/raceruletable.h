@@ -1,0 +1,10 @@
+#pragma once
+
+class QString;
+
+// The race's rules as a table of cases, for the rules themselves and for the
+// game window that follows them. Columns: target (QString), address
+// (QString), announced (bool: said to the others), ownWin (bool: a win for
+// the player whose web view reached it), article (QString: what the others
+// read from the announcement), peerWin (bool: a win for the others).
+void addRaceRuleRows(const QString &articleBaseUrl);
