@@ -2,6 +2,7 @@
 
 #include "applicationtitle.h"
 #include "browserview.h"
+#include "certificateerror.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "configurebrowserview.h"
@@ -78,10 +79,13 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->setObjectName(QStringLiteral("Vortex1"));
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->IrcOptions.Tls = settings.Tls;
+    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
     Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
+    Vortex1->OnCertificateError = guarded(this, &TForm2::Vortex1CertificateError);
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
@@ -267,6 +271,11 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
     Vortex1->ChangeNick(Nickname + QString::number(QRandomGenerator::global()->bounded(10000)));
+}
+
+void TForm2::Vortex1CertificateError(const QString &Reason)
+{
+    log(certificateErrorLine(Reason));
 }
 
 void TForm2::Button3Click()

@@ -50,6 +50,7 @@ private:
     void Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                const QString &Nickname, const QString &Ident, const QString &Mask);
     void Vortex1NickInUse(const QString &Nickname);
+    void Vortex1CertificateError(const QString &Reason);
     void Button1Click();
     void Button3Click();
     void Button4Click();

@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "advancedoptions.h"
 #include "applicationtitle.h"
+#include "certificateerror.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "gameform.h"
@@ -74,6 +75,8 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->setObjectName(QStringLiteral("Vortex1"));
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
+    Vortex1->IrcOptions.Tls = settings.Tls;
+    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
     Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
     Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
@@ -82,6 +85,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->AfterUserQuit = guarded(this, &TForm1::Vortex1AfterUserQuit);
     Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
+    Vortex1->OnCertificateError = guarded(this, &TForm1::Vortex1CertificateError);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -265,6 +269,11 @@ void TForm1::Vortex1NickInUse(const QString &Nickname)
     const QString nick = Nickname + randomSuffix();
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
+}
+
+void TForm1::Vortex1CertificateError(const QString &Reason)
+{
+    log(certificateErrorLine(Reason));
 }
 
 void TForm1::Button1Click()

@@ -54,6 +54,7 @@ private:
     void Vortex1AfterUserQuit(const QString &Nickname, const QString &Reason);
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1NickInUse(const QString &Nickname);
+    void Vortex1CertificateError(const QString &Reason);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();

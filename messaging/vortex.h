@@ -11,6 +11,7 @@
 class HostLookup;
 class IrcLineHandler;
 class IrcLineReader;
+class QSslSocket;
 class QTcpSocket;
 
 // Connection settings of one IRC client.
@@ -23,6 +24,12 @@ struct TIrcOptions
     // The nickname to register; once registered, the nickname in effect.
     QString MyNick;
     QString DefaultQuitMessage;
+    // Over TLS, the server's certificate must verify against the system's
+    // trusted authorities and the host setting, or no line is sent at all.
+    bool Tls = false;
+    // A certificate authority trusted besides the system's (PEM), for a
+    // private server.
+    QString CaFile;
 };
 
 // The game's IRC client: one connection to one server, driven by the event
@@ -58,10 +65,14 @@ public:
                        const QString &Reason)>
         AfterUserPart;
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
+    // The server's certificate did not verify; the connection is dropped.
+    std::function<void(const QString &Reason)> OnCertificateError;
 
 private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
     void connectToNextAddress();
+    QSslSocket *makeTlsSocket();
+    bool isEstablished() const;
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
@@ -73,6 +84,8 @@ private:
     // The server's addresses not tried yet, and its port.
     QList<QHostAddress> m_addresses;
     quint16 m_port = 0;
+    // The name the server's certificate must carry.
+    QString m_peerName;
     std::unique_ptr<IrcLineReader> m_reader;
     std::unique_ptr<IrcLineHandler> m_handler;
     // Counts the connections, so that nothing of an old one reaches a new one.

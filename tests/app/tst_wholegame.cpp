@@ -2,6 +2,7 @@
 #include "gamecopy.h"
 #include "ngircdserver.h"
 #include "sampleencyclopedia.h"
+#include "testcertificates.h"
 #include "tumvalidedit.h"
 
 #include <QComboBox>
@@ -23,32 +24,51 @@ bool connected(const GameCopy &copy)
 
 // Complete games played the way players play them: several copies of the
 // game, each with its own windows, IRC connections and settings, on a real
-// IRC server and the sample encyclopedia in the real web engine.
+// IRC server and the sample encyclopedia in the real web engine. The server
+// speaks TLS and plain text on two ports, and copies on either play together.
 class TestWholeGame : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void init();
+    void hostJoinersAndLateJoinerPlayToTheEnd_data();
     void hostJoinersAndLateJoinerPlayToTheEnd();
 
 private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
     void joinFirstGame(GameCopy &copy);
 
-    NgircdServer m_server;
+    TestCertificates m_certificates;
+    // A server of its own for each game, so that no player of one game is
+    // still leaving as the next one starts.
+    std::unique_ptr<NgircdServer> m_server;
     SampleEncyclopedia m_encyclopedia{7};
 };
 
 void TestWholeGame::initTestCase()
 {
-    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error()));
     QVERIFY(m_encyclopedia.listen());
 }
 
+void TestWholeGame::init()
+{
+    m_server = std::make_unique<NgircdServer>();
+    m_server->enableTls(m_certificates, TestCertificates::Server::Trusted);
+    QVERIFY2(m_server->start(), qPrintable(m_server->output()));
+}
+
+// Over TLS a copy connects by the host name in the server's certificate.
 std::unique_ptr<GameCopy> TestWholeGame::newCopy(const QString &nick)
 {
-    return std::make_unique<GameCopy>(m_server.host(), m_server.port(),
+    QFETCH(QStringList, tlsPlayers);
+    if (tlsPlayers.contains(nick))
+        return std::make_unique<GameCopy>(QStringLiteral("localhost"), m_server->tlsPort(),
+                                          m_encyclopedia.articleBaseUrl(), nick,
+                                          m_certificates.caFile());
+    return std::make_unique<GameCopy>(m_server->host(), m_server->port(),
                                       m_encyclopedia.articleBaseUrl(), nick);
 }
 
@@ -57,6 +77,13 @@ void TestWholeGame::joinFirstGame(GameCopy &copy)
     auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     list->setCurrentRow(0);
     copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+}
+
+void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd_data()
+{
+    QTest::addColumn<QStringList>("tlsPlayers");
+    QTest::newRow("plain text") << QStringList();
+    QTest::newRow("over TLS, one lobby in plain text") << QStringList{"Alice", "Bob", "Carol"};
 }
 
 void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()

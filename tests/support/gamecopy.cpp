@@ -14,12 +14,14 @@ const QString NickValue = QStringLiteral("Nick");
 } // namespace
 
 GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &articleBaseUrl,
-                   const QString &savedNick)
+                   const QString &savedNick, const QString &tlsCaFile)
     : store(dir.filePath(QStringLiteral("quorvane/settings.json")))
     , settings(GameSettings::defaults())
 {
     settings.ServerHost = ircHost;
     settings.ServerPort = QString::number(ircPort);
+    settings.Tls = !tlsCaFile.isEmpty();
+    settings.CaFile = tlsCaFile;
     settings.ArticleBaseUrl = articleBaseUrl;
     if (!savedNick.isEmpty())
         store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, savedNick,

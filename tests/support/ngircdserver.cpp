@@ -43,6 +43,16 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port)
                      .arg(port)
                      .arg(m_name)
                      .toUtf8());
+    if (hasTls()) {
+        config.write(QStringLiteral("[SSL]\n"
+                                    "CertFile = %1\n"
+                                    "KeyFile = %2\n"
+                                    "DHFile = %3\n"
+                                    "Ports = %4\n")
+                         .arg(tlsFiles().certificate, tlsFiles().key, tlsFiles().dhParameters)
+                         .arg(tlsPort())
+                         .toUtf8());
+    }
     if (m_peer) {
         // The same password both ways: these servers are the test's own.
         config.write(QStringLiteral("[Server]\n"
