@@ -41,16 +41,16 @@ private:
     void joinFirstGame(GameCopy &copy);
 
     TestCertificates m_certificates;
-    // A server of its own for each game, so that no player of one game is
-    // still leaving as the next one starts.
+    // A server and an encyclopedia of its own for each game, so that no player
+    // of one game is still leaving as the next one starts, and each game lands
+    // its players on the same random articles.
     std::unique_ptr<NgircdServer> m_server;
-    SampleEncyclopedia m_encyclopedia{7};
+    std::unique_ptr<SampleEncyclopedia> m_encyclopedia;
 };
 
 void TestWholeGame::initTestCase()
 {
     QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error()));
-    QVERIFY(m_encyclopedia.listen());
 }
 
 void TestWholeGame::init()
@@ -58,6 +58,8 @@ void TestWholeGame::init()
     m_server = std::make_unique<NgircdServer>();
     m_server->enableTls(m_certificates, TestCertificates::Server::Trusted);
     QVERIFY2(m_server->start(), qPrintable(m_server->output()));
+    m_encyclopedia = std::make_unique<SampleEncyclopedia>(7);
+    QVERIFY(m_encyclopedia->listen());
 }
 
 // Over TLS a copy connects by the host name in the server's certificate.
@@ -66,10 +68,10 @@ std::unique_ptr<GameCopy> TestWholeGame::newCopy(const QString &nick)
     QFETCH(QStringList, tlsPlayers);
     if (tlsPlayers.contains(nick))
         return std::make_unique<GameCopy>(QStringLiteral("localhost"), m_server->tlsPort(),
-                                          m_encyclopedia.articleBaseUrl(), nick,
+                                          m_encyclopedia->articleBaseUrl(), nick,
                                           m_certificates.caFile());
     return std::make_unique<GameCopy>(m_server->host(), m_server->port(),
-                                      m_encyclopedia.articleBaseUrl(), nick);
+                                      m_encyclopedia->articleBaseUrl(), nick);
 }
 
 void TestWholeGame::joinFirstGame(GameCopy &copy)
@@ -88,7 +90,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd_data()
 
 void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
 {
-    const QString base = m_encyclopedia.articleBaseUrl();
+    const QString base = m_encyclopedia->articleBaseUrl();
     auto alice = newCopy(QStringLiteral("Alice"));
     auto bob = newCopy(QStringLiteral("Bob"));
     auto dora = newCopy(QStringLiteral("Dora"));
@@ -118,7 +120,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
         QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
-    const QString bobLanding = m_encyclopedia.nextRandomArticle();
+    const QString bobLanding = m_encyclopedia->nextRandomArticle();
     bobGame.Button1->click();
     QTRY_VERIFY(aliceGame.Started);
     QVERIFY(alice->gameLog().contains(QStringLiteral("> Bob is ready to play.")));
