@@ -15,7 +15,7 @@ namespace {
 const QString Installed = QStringLiteral("/usr/bin/quorvane");
 const QString DesktopEntry = QStringLiteral("/usr/share/applications/quorvane.desktop");
 const QString Metainfo =
-    QStringLiteral("/usr/share/metainfo/example.quorvane.Quorvane.metainfo.xml");
+    QStringLiteral("/usr/share/metainfo/example.quorvane.quorvane.metainfo.xml");
 const QStringList Icons{
     QStringLiteral("/usr/share/icons/hicolor/16x16/apps/quorvane.png"),
     QStringLiteral("/usr/share/icons/hicolor/48x48/apps/quorvane.png"),
