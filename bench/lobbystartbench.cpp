@@ -44,6 +44,7 @@ Start measure(IrcTestClient &watcher, const NgircdServer &server, const QString 
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QUORVANE_IRC_SERVER"), server.host());
     env.insert(QStringLiteral("QUORVANE_IRC_PORT"), QString::number(server.port()));
+    env.insert(QStringLiteral("QUORVANE_IRC_TLS"), QStringLiteral("0"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -16,5 +16,5 @@ config=$(mktemp -d)
 runtime=$(mktemp -d)
 trap 'kill $xvfb; rm -rf "$config" "$runtime"' EXIT
 # A closed local port: the lobby starts connecting and is refused at once.
-DISPLAY=$display XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$runtime QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT=1 \
+DISPLAY=$display XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$runtime QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT=1 QUORVANE_IRC_TLS=0 \
   build/bench/startupbench "$rounds" build/bench/barewindows build/quorvane build/bench/barewidgets

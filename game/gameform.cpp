@@ -4,6 +4,7 @@
 #include "applicationtitle.h"
 #include "browserpage.h"
 #include "browserview.h"
+#include "certificateerror.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "configurebrowserview.h"
@@ -77,11 +78,14 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
     Vortex1->IrcOptions.Reconnect = true;
+    Vortex1->IrcOptions.Tls = settings.Tls;
+    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
     Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm2::Vortex1ConnectionLost);
+    Vortex1->OnCertificateError = guarded(this, &TForm2::Vortex1CertificateError);
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
@@ -287,6 +291,11 @@ void TForm2::Vortex1ConnectionLost(const QString &)
 {
     m_rejoining = true;
     log(ConnectionLog::Lost);
+}
+
+void TForm2::Vortex1CertificateError(const QString &Reason)
+{
+    log(certificateErrorLine(Reason));
 }
 
 void TForm2::Button3Click()

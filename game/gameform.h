@@ -55,6 +55,7 @@ private:
                                const QString &Nickname, const QString &Ident, const QString &Mask);
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
+    void Vortex1CertificateError(const QString &Reason);
     void Button1Click();
     void Button3Click();
     void Button4Click();

@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "advancedoptions.h"
 #include "applicationtitle.h"
+#include "certificateerror.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "connectionlog.h"
@@ -76,6 +77,8 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->IrcOptions.ServerHost = settings.ServerHost;
     Vortex1->IrcOptions.ServerPort = settings.ServerPort;
     Vortex1->IrcOptions.Reconnect = true;
+    Vortex1->IrcOptions.Tls = settings.Tls;
+    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
     Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
     Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
@@ -85,6 +88,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm1::Vortex1ConnectionLost);
+    Vortex1->OnCertificateError = guarded(this, &TForm1::Vortex1CertificateError);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -285,6 +289,11 @@ void TForm1::Vortex1ConnectionLost(const QString &)
     log(ConnectionLog::Lost);
     // The games are asked for again once the lobby is back.
     clearGames();
+}
+
+void TForm1::Vortex1CertificateError(const QString &Reason)
+{
+    log(certificateErrorLine(Reason));
 }
 
 void TForm1::Button1Click()

@@ -55,6 +55,7 @@ private:
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
+    void Vortex1CertificateError(const QString &Reason);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();

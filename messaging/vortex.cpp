@@ -11,6 +11,8 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr QLatin1StringView DefaultPort("6667");
+constexpr QLatin1StringView DefaultTlsPort("6697");
 
 // Lines handled before the event loop gets its turn again, so that a flood
 // of server lines never freezes the windows.
@@ -107,7 +110,7 @@ void TVortex::Connect()
     m_retry->stop();
     m_quitting = false;
     if (IrcOptions.ServerPort.trimmed().isEmpty())
-        IrcOptions.ServerPort = DefaultPort;
+        IrcOptions.ServerPort = IrcOptions.Tls ? DefaultTlsPort : DefaultPort;
     const QString host = IrcOptions.ServerHost.trimmed();
     if (host.isEmpty()) {
         qCInfo(lcIrc) << "No server host set; not connecting";
@@ -120,13 +123,17 @@ void TVortex::Connect()
         return;
     }
 
-    auto *socket = new QTcpSocket(this);
+    QTcpSocket *socket = IrcOptions.Tls ? makeTlsSocket() : new QTcpSocket(this);
     m_socket = socket;
     socket->setProxy(QNetworkProxy::NoProxy);
     socket->setReadBufferSize(SocketReadBuffer);
     // Queued: the registration lines read the settings only after the
     // handler that called Connect has written them.
     const quint64 connection = m_connection;
+    const auto registerWhenReady = [this, connection] {
+        if (connection == m_connection)
+            shielded("Registration", [this] { startRegistration(); });
+    };
     // Connected: the other addresses are no longer of use, and a later loss
     // of the connection must not lead to them.
     connect(socket, &QTcpSocket::connected, this, [this] {
@@ -134,13 +141,10 @@ void TVortex::Connect()
         m_pinged = false;
         m_silence->start(m_idleMs);
     });
-    connect(
-        socket, &QTcpSocket::connected, this,
-        [this, connection] {
-            if (connection == m_connection)
-                shielded("Registration", [this] { startRegistration(); });
-        },
-        Qt::QueuedConnection);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        connect(tls, &QSslSocket::encrypted, this, registerWhenReady, Qt::QueuedConnection);
+    else
+        connect(socket, &QTcpSocket::connected, this, registerWhenReady, Qt::QueuedConnection);
     connect(socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         qCInfo(lcIrc) << "Connection ended";
@@ -160,6 +164,7 @@ void TVortex::Connect()
             connectionEnded(socket->errorString());
     });
     m_port = port;
+    m_peerName = host;
     m_ended = false;
     // Until it is made, the connection may take as long as a silence.
     m_pinged = true;
@@ -169,6 +174,43 @@ void TVortex::Connect()
         m_lookup->lookUp(host);
     else
         connectToAddresses({literal});
+}
+
+// Verification is left on: a certificate that fails it ends the handshake,
+// and nothing is ever sent in its place.
+QSslSocket *TVortex::makeTlsSocket()
+{
+    auto *socket = new QSslSocket(this);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!IrcOptions.CaFile.isEmpty() && !config.addCaCertificates(IrcOptions.CaFile))
+        qCWarning(lcIrc) << "No certificate authority read from" << IrcOptions.CaFile;
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(config);
+    const quint64 connection = m_connection;
+    connect(socket, &QSslSocket::sslErrors, this,
+            [this, connection](const QList<QSslError> &errors) {
+                QStringList reasons;
+                for (const QSslError &error : errors) {
+                    if (!reasons.contains(error.errorString()))
+                        reasons << error.errorString();
+                }
+                const QString reason = reasons.join(QStringLiteral("; "));
+                qCWarning(lcIrc) << "Server certificate refused:" << reason;
+                // Raised once the socket has ended the handshake, so that a
+                // handler may connect anew; told once, not at every retry.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, connection, reason] {
+                        if (connection != m_connection || reason == m_certificateErrorTold)
+                            return;
+                        m_certificateErrorTold = reason;
+                        if (OnCertificateError)
+                            shielded("OnCertificateError",
+                                     [this, &reason] { OnCertificateError(reason); });
+                    },
+                    Qt::QueuedConnection);
+            });
+    return socket;
 }
 
 void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
@@ -187,7 +229,11 @@ void TVortex::connectToNextAddress()
     if (!m_socket || m_addresses.isEmpty()
         || m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
-    m_socket->connectToHost(m_addresses.takeFirst(), m_port);
+    const QHostAddress address = m_addresses.takeFirst();
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
+        tls->connectToHostEncrypted(address.toString(), m_port, m_peerName);
+    else
+        m_socket->connectToHost(address, m_port);
 }
 
 void TVortex::Join(const QString &channel, const QString &key)
@@ -272,8 +318,10 @@ void TVortex::readLines()
                     return;
                 // A server that registers us again is working: a later loss
                 // is retried soon again.
-                if (m_handler->isRegistered())
+                if (m_handler->isRegistered()) {
                     m_retryDelayMs = FirstRetryMs;
+                    m_certificateErrorTold.clear();
+                }
                 if (++handled < LinesPerTurn)
                     continue;
                 if (!m_readPosted) {
@@ -308,9 +356,19 @@ void TVortex::readLines()
     m_reading = false;
 }
 
+// Over TLS a connection is of use once it is encrypted: a line written
+// before that would wait for a handshake that may never succeed.
+bool TVortex::isEstablished() const
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    return !tls || tls->isEncrypted();
+}
+
 void TVortex::sendLine(const QByteArray &line)
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+    if (!isEstablished()) {
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
     }

@@ -11,6 +11,7 @@
 class HostLookup;
 class IrcLineHandler;
 class IrcLineReader;
+class QSslSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -27,6 +28,12 @@ struct TIrcOptions
     // Connect again by itself, with growing waits, whenever a connection
     // cannot be made or is lost, until Quit.
     bool Reconnect = false;
+    // Over TLS, the server's certificate must verify against the system's
+    // trusted authorities and the host setting, or no line is sent at all.
+    bool Tls = false;
+    // A certificate authority trusted besides the system's (PEM), for a
+    // private server.
+    QString CaFile;
 };
 
 // The game's IRC client: one connection to one server, driven by the event
@@ -77,10 +84,14 @@ public:
     std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
     // A registered connection has ended, other than by Quit.
     std::function<void(const QString &Reason)> OnConnectionLost;
+    // The server's certificate did not verify; the connection is dropped.
+    std::function<void(const QString &Reason)> OnCertificateError;
 
 private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
     void connectToNextAddress();
+    QSslSocket *makeTlsSocket();
+    bool isEstablished() const;
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
@@ -94,6 +105,10 @@ private:
     // The server's addresses not tried yet, and its port.
     QList<QHostAddress> m_addresses;
     quint16 m_port = 0;
+    // The name the server's certificate must carry.
+    QString m_peerName;
+    // The certificate error last told to the window.
+    QString m_certificateErrorTold;
     std::unique_ptr<IrcLineReader> m_reader;
     std::unique_ptr<IrcLineHandler> m_handler;
     // Counts the connections, so that nothing of an old one reaches a new one.

@@ -10,6 +10,11 @@ struct GameSettings
 {
     QString ServerHost;
     QString ServerPort;
+    // The IRC connection is encrypted, and the server's certificate checked.
+    bool Tls = true;
+    // A certificate authority trusted besides the system's, for a private
+    // server; none when empty.
+    QString CaFile;
     QString ArticleBaseUrl;
     QString WinPageUrl;
     QString GameOverPageUrl;

@@ -1,13 +1,21 @@
-# Debian packages the game needs, and a function that installs the missing ones.
-# Sourced by play.sh and test.sh.
+# Debian packages, and functions that install the missing ones and build.
+# Sourced by play.sh, test.sh and tools/make-deb.sh.
 
-# Where Tahoma is missing, its condensed stand-in (fonts-dejavu-extra) keeps
-# the windows' labels clear of the fields beside them. Google Benchmark runs
-# the IRC reading benchmark.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
-  qt6-base-dev qt6-webengine-dev qt6-httpserver-dev
-  fonts-dejavu-core fonts-dejavu-extra libbenchmark-dev)
-TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool)
+# What the game needs to build and run. Where Tahoma is missing, its condensed
+# stand-in (fonts-dejavu-extra) keeps the windows' labels clear of the fields
+# beside them; ca-certificates checks the IRC server's certificate.
+GAME_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
+  qt6-base-dev qt6-webengine-dev
+  fonts-dejavu-core fonts-dejavu-extra ca-certificates)
+# Offline play on one machine (./play.sh local) adds a local IRC server.
+LOCAL_PLAY_PACKAGES=(ngircd)
+# The tests' IRC servers and certificates, screenshots under Xvfb, Google
+# Benchmark for the IRC reading benchmark, and what builds and checks the
+# Debian package.
+TEST_PACKAGES=(ngircd inspircd openssl xvfb xauth x11-utils xdotool libbenchmark-dev
+  dpkg-dev file desktop-file-utils appstream)
+# The fuzz targets (fuzz/) are built with clang and its libFuzzer.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 install_missing_packages() {
   local missing=()
@@ -22,12 +30,17 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build [DIR [CMAKE_OPTION...]]: DIR is build/ unless given.
+# configure_and_build [DIR [CMAKE_OPTION...]]: everything, tests included;
+# DIR is build/ unless given.
 configure_and_build() {
   local dir=${1:-build}
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${@:2}"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "${@:2}"
   cmake --build "$dir"
 }
 
-# The fuzz targets (fuzz/) are built with clang and its libFuzzer.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# build_game TARGET...: only the given targets in build/, configured without
+# the tests and benchmarks, so that nothing of theirs is needed or built.
+build_game() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  cmake --build build --target "$@"
+}

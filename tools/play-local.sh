@@ -58,7 +58,7 @@ for player in 1 2; do
   mkdir -p "$work/player$player"
   env XDG_CONFIG_HOME="$work/player$player" XDG_DATA_HOME="$work/player$player" \
     QUORVANE_LOCAL_SESSION="$session" \
-    QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT="$irc_port" \
+    QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT="$irc_port" QUORVANE_IRC_TLS=0 \
     QUORVANE_ARTICLE_BASE_URL="$article_base" build/quorvane &
 done
 

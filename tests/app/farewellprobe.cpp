@@ -23,6 +23,7 @@ int main(int argc, char *argv[])
     GameSettings settings = GameSettings::defaults();
     settings.ServerHost = args.at(1);
     settings.ServerPort = args.at(2);
+    settings.Tls = false;
     SettingsStore store(args.at(3) + QStringLiteral("/settings.json"));
     WindowSet windows(settings, store,
                       [] { RestartApplication([](const QString &) { return true; }); });

@@ -26,6 +26,7 @@ QProcessEnvironment programEnvironment(const QTemporaryDir &config, const QStrin
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("QUORVANE_IRC_SERVER"), host);
     env.insert(QStringLiteral("QUORVANE_IRC_PORT"), QString::number(port));
+    env.insert(QStringLiteral("QUORVANE_IRC_TLS"), QStringLiteral("0"));
     return env;
 }
 

@@ -77,6 +77,7 @@ void TestQuit::quitsAtOnce()
 
         GameSettings settings = GameSettings::defaults();
         settings.ServerHost = QStringLiteral("127.0.0.1");
+        settings.Tls = false;
         switch (server) {
         case Server::PendingLookup:
             settings.ServerHost = TestNameServer::heldUpHost();

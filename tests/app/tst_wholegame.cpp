@@ -4,6 +4,7 @@
 #include "racehistory.h"
 #include "resultspage.h"
 #include "sampleencyclopedia.h"
+#include "testcertificates.h"
 #include "tumvalidedit.h"
 
 #include <QComboBox>
@@ -98,13 +99,16 @@ QRegularExpression blockLine(const Seen &player)
 
 // Complete games played the way players play them: several copies of the
 // game, each with its own windows, IRC connections and settings, on a real
-// IRC server and the sample encyclopedia in the real web engine.
+// IRC server and the sample encyclopedia in the real web engine. The server
+// speaks TLS and plain text on two ports, and copies on either play together.
 class TestWholeGame : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void init();
+    void hostJoinersAndLateJoinerPlayToTheEnd_data();
     void hostJoinersAndLateJoinerPlayToTheEnd();
 
 private:
@@ -112,20 +116,38 @@ private:
     void joinFirstGame(GameCopy &copy);
     void everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol);
 
-    NgircdServer m_server;
-    SampleEncyclopedia m_encyclopedia{7};
+    TestCertificates m_certificates;
+    // A server and an encyclopedia of its own for each game, so that no player
+    // of one game is still leaving as the next one starts, and each game lands
+    // its players on the same random articles.
+    std::unique_ptr<NgircdServer> m_server;
+    std::unique_ptr<SampleEncyclopedia> m_encyclopedia;
 };
 
 void TestWholeGame::initTestCase()
 {
-    QVERIFY2(m_server.start(), qPrintable(m_server.output()));
-    QVERIFY(m_encyclopedia.listen());
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error()));
 }
 
+void TestWholeGame::init()
+{
+    m_server = std::make_unique<NgircdServer>();
+    m_server->enableTls(m_certificates, TestCertificates::Server::Trusted);
+    QVERIFY2(m_server->start(), qPrintable(m_server->output()));
+    m_encyclopedia = std::make_unique<SampleEncyclopedia>(7);
+    QVERIFY(m_encyclopedia->listen());
+}
+
+// Over TLS a copy connects by the host name in the server's certificate.
 std::unique_ptr<GameCopy> TestWholeGame::newCopy(const QString &nick)
 {
-    return std::make_unique<GameCopy>(m_server.host(), m_server.port(),
-                                      m_encyclopedia.articleBaseUrl(), nick);
+    QFETCH(QStringList, tlsPlayers);
+    if (tlsPlayers.contains(nick))
+        return std::make_unique<GameCopy>(QStringLiteral("localhost"), m_server->tlsPort(),
+                                          m_encyclopedia->articleBaseUrl(), nick,
+                                          m_certificates.caFile());
+    return std::make_unique<GameCopy>(m_server->host(), m_server->port(),
+                                      m_encyclopedia->articleBaseUrl(), nick);
 }
 
 void TestWholeGame::joinFirstGame(GameCopy &copy)
@@ -135,9 +157,16 @@ void TestWholeGame::joinFirstGame(GameCopy &copy)
     copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
 }
 
+void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd_data()
+{
+    QTest::addColumn<QStringList>("tlsPlayers");
+    QTest::newRow("plain text") << QStringList();
+    QTest::newRow("over TLS, one lobby in plain text") << QStringList{"Alice", "Bob", "Carol"};
+}
+
 void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
 {
-    const QString base = m_encyclopedia.articleBaseUrl();
+    const QString base = m_encyclopedia->articleBaseUrl();
     auto alice = newCopy(QStringLiteral("Alice"));
     auto bob = newCopy(QStringLiteral("Bob"));
     auto dora = newCopy(QStringLiteral("Dora"));
@@ -167,7 +196,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
         QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
-    const QString bobLanding = m_encyclopedia.nextRandomArticle();
+    const QString bobLanding = m_encyclopedia->nextRandomArticle();
     bobGame.Button1->click();
     QTRY_VERIFY(aliceGame.Started);
     QVERIFY(alice->gameLog().contains(QStringLiteral("> Bob is ready to play.")));

@@ -3,9 +3,11 @@
 #include "irceventlog.h"
 #include "irctestclient.h"
 #include "ngircdserver.h"
+#include "testcertificates.h"
 #include "vortex.h"
 
 #include <QRegularExpression>
+#include <QSslError>
 #include <QTest>
 
 #include <memory>
@@ -25,12 +27,23 @@ std::unique_ptr<IrcServerProcess> makeServer(const QString &kind)
 // down.
 struct Player
 {
-    Player(IrcServerProcess &server, const QString &nick)
+    // Over TLS when given the authority to trust, by the host name that the
+    // server's certificate carries.
+    Player(IrcServerProcess &server, const QString &nick, const QString &tlsCaFile = QString())
     {
         vortex.IrcOptions.ServerHost = server.host();
         vortex.IrcOptions.ServerPort = QString::number(server.port());
+        if (!tlsCaFile.isEmpty()) {
+            vortex.IrcOptions.ServerHost = QStringLiteral("localhost");
+            vortex.IrcOptions.ServerPort = QString::number(server.tlsPort());
+            vortex.IrcOptions.Tls = true;
+            vortex.IrcOptions.CaFile = tlsCaFile;
+        }
         vortex.IrcOptions.MyNick = nick;
         recordIrcEvents(vortex, events);
+        vortex.OnCertificateError = [this](const QString &reason) {
+            events << QStringLiteral("OnCertificateError ") + reason;
+        };
     }
 
     bool waitFor(const QString &pattern)
@@ -74,6 +87,8 @@ const QString Host = QStringLiteral("~?quor@127\\.0\\.0\\.1");
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestCertificates::Server)
+
 class TestVortexServers : public QObject
 {
     Q_OBJECT
@@ -81,6 +96,8 @@ class TestVortexServers : public QObject
 private slots:
     void playersMeet_data();
     void playersMeet();
+    void certificateRefused_data();
+    void certificateRefused();
     void nickCollision_data();
     void nickCollision();
     void injectionsReachOthersAsPrivmsgsOnly_data();
@@ -88,6 +105,8 @@ private slots:
 
 private:
     void servers();
+
+    TestCertificates m_certificates;
 };
 
 void TestVortexServers::servers()
@@ -99,17 +118,27 @@ void TestVortexServers::servers()
 
 void TestVortexServers::playersMeet_data()
 {
-    servers();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("ngircd") << "ngircd" << false;
+    QTest::newRow("inspircd") << "inspircd" << false;
+    QTest::newRow("ngircd over TLS") << "ngircd" << true;
+    QTest::newRow("inspircd over TLS") << "inspircd" << true;
 }
 
 void TestVortexServers::playersMeet()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, tls);
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error()));
     const auto server = makeServer(kind);
+    if (tls)
+        server->enableTls(m_certificates, TestCertificates::Server::Trusted);
     QVERIFY2(server->start(), qPrintable(server->output()));
 
-    Player alice(*server, "alice");
-    Player bob(*server, "bob");
+    const QString ca = tls ? m_certificates.caFile() : QString();
+    Player alice(*server, "alice", ca);
+    Player bob(*server, "bob", ca);
     alice.vortex.Connect();
     bob.vortex.Connect();
     QVERIFY(alice.waitForRegistration());
@@ -141,6 +170,60 @@ void TestVortexServers::playersMeet()
     QVERIFY(bob.eventsOf("AfterUserJoin").isEmpty());
     QCOMPARE(alice.eventsOf("AfterUserJoin").size(), 2);
     QVERIFY(alice.eventsOf("OnServerError").isEmpty());
+    QVERIFY(alice.eventsOf("OnCertificateError").isEmpty());
+}
+
+void TestVortexServers::certificateRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<TestCertificates::Server>("certificate");
+    QTest::addColumn<int>("error");
+    const auto unknown = TestCertificates::Server::UnknownAuthority;
+    const auto elsewhere = TestCertificates::Server::OtherHostName;
+    QTest::newRow("ngircd, unknown authority")
+        << "ngircd" << unknown << int(QSslError::UnableToGetLocalIssuerCertificate);
+    QTest::newRow("ngircd, another host's certificate")
+        << "ngircd" << elsewhere << int(QSslError::HostNameMismatch);
+    QTest::newRow("inspircd, unknown authority")
+        << "inspircd" << unknown << int(QSslError::UnableToGetLocalIssuerCertificate);
+    QTest::newRow("inspircd, another host's certificate")
+        << "inspircd" << elsewhere << int(QSslError::HostNameMismatch);
+}
+
+// A certificate that does not verify ends the connection before a line is
+// sent, and nothing is tried in plain text instead.
+void TestVortexServers::certificateRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(TestCertificates::Server, certificate);
+    QFETCH(int, error);
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.error()));
+    const auto server = makeServer(kind);
+    server->enableTls(m_certificates, certificate);
+    QVERIFY2(server->start(), qPrintable(server->output()));
+
+    Player refused(*server, "refused", m_certificates.caFile());
+    refused.vortex.Connect();
+    QVERIFY(refused.waitFor("OnCertificateError .+"));
+    const QString reason = refused.eventsOf("OnCertificateError").constFirst();
+    QVERIFY2(reason.contains(QSslError(QSslError::SslError(error)).errorString()),
+             qPrintable(reason));
+    QCOMPARE(refused.eventsOf("OnCertificateError").size(), 1);
+    QVERIFY(refused.eventsOf("OnQuoteServer").isEmpty());
+    QVERIFY(refused.eventsOf("OnMOTD").isEmpty());
+    const auto sockets = refused.vortex.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(sockets.size(), 1);
+    QCOMPARE(sockets.constFirst()->state(), QAbstractSocket::UnconnectedState);
+
+    // Asked after the refusal, the server knows of no such user: "refused"
+    // never registered, over TLS or in plain text.
+    IrcTestClient watcher("watcher");
+    QVERIFY(watcher.registerAt(server->host(), server->port()));
+    watcher.sendLine("WHOIS refused");
+    QVERIFY(watcher.waitForLine([](const QByteArray &line) {
+        return line.contains(" 401 watcher refused ");
+    }) >= 0);
+    QCOMPARE(refused.vortex.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly), sockets);
 }
 
 void TestVortexServers::nickCollision_data()

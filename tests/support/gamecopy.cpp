@@ -25,13 +25,15 @@ void keepDataApart()
 } // namespace
 
 GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &articleBaseUrl,
-                   const QString &savedNick)
+                   const QString &savedNick, const QString &tlsCaFile)
     : store(dir.filePath(QStringLiteral("quorvane/settings.json")))
     , settings(GameSettings::defaults())
 {
     keepDataApart();
     settings.ServerHost = ircHost;
     settings.ServerPort = QString::number(ircPort);
+    settings.Tls = !tlsCaFile.isEmpty();
+    settings.CaFile = tlsCaFile;
     settings.ArticleBaseUrl = articleBaseUrl;
     if (!savedNick.isEmpty())
         store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, savedNick,

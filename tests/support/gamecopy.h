@@ -16,9 +16,10 @@ class TVortex;
 class GameCopy
 {
 public:
-    // A saved nick, when given, is what the lobby finds at start.
+    // A saved nick, when given, is what the lobby finds at start. The copy
+    // speaks plain text unless given the certificate authority of a TLS port.
     GameCopy(const QString &ircHost, quint16 ircPort, const QString &articleBaseUrl,
-             const QString &savedNick = QString());
+             const QString &savedNick = QString(), const QString &tlsCaFile = QString());
 
     template <typename T>
     T *lobbyControl(const QString &name) const

@@ -12,6 +12,20 @@ bool writeFile(const QString &path, const QString &text)
 
 } // namespace
 
+QString InspircdServer::tlsConfig() const
+{
+    if (!hasTls())
+        return QString();
+    return QStringLiteral("<module name=\"ssl_gnutls\">\n"
+                          "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%1\" "
+                          "keyfile=\"%2\" dhfile=\"%3\" hash=\"sha256\" "
+                          "requestclientcert=\"no\">\n"
+                          "<bind address=\"127.0.0.1\" port=\"%4\" type=\"clients\" "
+                          "sslprofile=\"Clients\">\n")
+        .arg(tlsFiles().certificate, tlsFiles().key, tlsFiles().dhParameters)
+        .arg(tlsPort());
+}
+
 QString InspircdServer::program() const
 {
     return QStringLiteral("inspircd");
@@ -29,12 +43,13 @@ QStringList InspircdServer::prepare(const QString &dir, quint16 port)
                 "<server name=\"irc.test\" description=\"Quorvane test server\" network=\"Test\">\n"
                 "<admin name=\"test\" nick=\"test\" email=\"test@localhost\">\n"
                 "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                "%3"
                 "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" localmax=\"1000\" "
                 "globalmax=\"1000\" maxconnwarn=\"off\" fakelag=\"off\" recvq=\"65536\" "
                 "softsendq=\"1048576\" hardsendq=\"1048576\">\n"
                 "<files motd=\"%2\">\n")
                 .arg(port)
-                .arg(motd));
+                .arg(motd, tlsConfig()));
     if (!written)
         return {};
     return {QStringLiteral("--nofork"), QStringLiteral("--runasroot"), QStringLiteral("--nopid"),

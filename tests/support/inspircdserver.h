@@ -10,4 +10,7 @@ class InspircdServer : public IrcServerProcess
 protected:
     QString program() const override;
     QStringList prepare(const QString &dir, quint16 port) override;
+
+private:
+    QString tlsConfig() const;
 };

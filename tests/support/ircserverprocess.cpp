@@ -12,12 +12,24 @@ namespace {
 constexpr int StartTimeoutMs = 10000;
 constexpr int ProbeIntervalMs = 20;
 
-quint16 freeLoopbackPort()
+// Two ports that differ: the first is held while the second is found.
+bool freeLoopbackPorts(quint16 &first, quint16 &second)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    QTcpServer one, two;
+    if (!one.listen(QHostAddress::LocalHost, 0) || !two.listen(QHostAddress::LocalHost, 0))
+        return false;
+    first = one.serverPort();
+    second = two.serverPort();
+    return true;
+}
+
+bool accepts(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    const bool connected = probe.waitForConnected(ProbeIntervalMs);
+    probe.abort();
+    return connected;
 }
 
 } // namespace
@@ -36,9 +48,17 @@ void IrcServerProcess::stop()
     }
 }
 
+void IrcServerProcess::enableTls(const TestCertificates &certificates,
+                                 TestCertificates::Server server)
+{
+    m_tls = {certificates.certificateFile(server), certificates.keyFile(server),
+             certificates.dhFile()};
+}
+
 bool IrcServerProcess::start()
 {
-    m_port = freeLoopbackPort();
+    if (!freeLoopbackPorts(m_port, m_tlsPort))
+        return false;
     return launch();
 }
 
@@ -64,6 +84,8 @@ bool IrcServerProcess::launch()
 {
     if (!m_dir.isValid() || m_port == 0)
         return false;
+    if (!hasTls())
+        m_tlsPort = 0;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program(), prepare(m_dir.path(), m_port));
     if (!m_process.waitForStarted())
@@ -73,13 +95,8 @@ bool IrcServerProcess::launch()
     // every one of them shares.
     const QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(ProbeIntervalMs)) {
-            probe.abort();
+        if (accepts(m_port) && (m_tlsPort == 0 || accepts(m_tlsPort)))
             return true;
-        }
-        probe.abort();
         m_process.waitForFinished(ProbeIntervalMs);
     }
     return false;

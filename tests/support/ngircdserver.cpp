@@ -44,6 +44,16 @@ QStringList NgircdServer::prepare(const QString &dir, quint16 port)
                      .arg(m_name)
                      .arg(m_maxNickLength)
                      .toUtf8());
+    if (hasTls()) {
+        config.write(QStringLiteral("[SSL]\n"
+                                    "CertFile = %1\n"
+                                    "KeyFile = %2\n"
+                                    "DHFile = %3\n"
+                                    "Ports = %4\n")
+                         .arg(tlsFiles().certificate, tlsFiles().key, tlsFiles().dhParameters)
+                         .arg(tlsPort())
+                         .toUtf8());
+    }
     if (m_peer) {
         // The same password both ways: these servers are the test's own.
         config.write(QStringLiteral("[Server]\n"
