@@ -3,11 +3,11 @@
 
 # Where Tahoma is missing, its condensed stand-in (fonts-dejavu-extra) keeps
 # the windows' labels clear of the fields beside them. Google Benchmark runs
-# the IRC reading benchmark.
+# the IRC reading benchmark. openssl makes the test servers' certificates.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev
   fonts-dejavu-core fonts-dejavu-extra libbenchmark-dev)
-TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool)
+TEST_PACKAGES=(ngircd inspircd xvfb xauth x11-utils xdotool openssl)
 
 install_missing_packages() {
   local missing=()
