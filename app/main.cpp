@@ -1,3 +1,4 @@
+#include "bundledimage.h"
 #include "gamesettings.h"
 #include "restart.h"
 #include "settingsstore.h"
@@ -5,12 +6,14 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvane.png")));
+    QApplication::setWindowIcon(
+        QIcon(QPixmap::fromImage(readBundledPng(QStringLiteral(":/quorvane-64.png")))));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The lobby ends the program when it closes, even with the about window
     // still open; the game window ends it by restarting.

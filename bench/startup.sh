@@ -4,10 +4,11 @@
 # Qt modules, on a private Xvfb; a bare program with Qt Widgets alone shows the
 # floor under both.
 # usage: bench/startup.sh [ROUNDS]   (after a build in build/)
+# STARTUP_DISPLAY picks the Xvfb display number (":131"); a random one otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-21}
-display=:$((90 + RANDOM % 100))
+display=${STARTUP_DISPLAY:-:$((90 + RANDOM % 100))}
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp &
 xvfb=$!
 trap 'kill $xvfb' EXIT

@@ -1,7 +1,9 @@
 // Start-up benchmark: starts a program again and again on an X display and
-// measures the time until its first window is mapped, and the peak memory
-// (VmHWM) of the process at that moment. Several programs are measured in
-// turn, round after round, so that they share the machine's ups and downs.
+// measures the time until its first window is mapped, the processor time its
+// threads have used by then (which depends far less on what else the machine
+// is doing than the time does), and the peak memory (VmHWM) of the process at
+// that moment. Several programs are measured in turn, round after round, so
+// that they share the machine's ups and downs.
 //
 // usage: startupbench ROUNDS PROGRAM [PROGRAM...]
 #include <xcb/xcb.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@ namespace {
 struct Sample
 {
     double milliseconds;
+    double cpuMilliseconds;
     long peakKiB;
 };
 
@@ -33,6 +37,27 @@ long peakMemoryKiB(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+// Processor time of the process's threads that are still running, from the
+// scheduler's statistics in nanoseconds.
+double cpuMilliseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    double total = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + '/' + entry->d_name + "/schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds / 1e6;
+    }
+    closedir(dir);
+    return total;
 }
 
 bool waitForMap(xcb_connection_t *connection, std::chrono::steady_clock::time_point deadline)
@@ -62,6 +87,7 @@ bool measure(xcb_connection_t *connection, const char *program, Sample &sample)
     const bool mapped = waitForMap(connection, start + std::chrono::seconds(30));
     sample.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sample.cpuMilliseconds = cpuMilliseconds(pid);
     sample.peakKiB = peakMemoryKiB(pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -97,6 +123,7 @@ int main(int argc, char *argv[])
     xcb_flush(connection);
 
     std::vector<std::vector<double>> times(programs);
+    std::vector<std::vector<double>> cpuTimes(programs);
     std::vector<std::vector<long>> memory(programs);
     for (int round = 0; round < rounds; ++round) {
         for (int p = 0; p < programs; ++p) {
@@ -106,17 +133,18 @@ int main(int argc, char *argv[])
                 return 1;
             }
             times[p].push_back(sample.milliseconds);
+            cpuTimes[p].push_back(sample.cpuMilliseconds);
             memory[p].push_back(sample.peakKiB);
         }
     }
 
-    std::printf("%-40s %12s %14s\n", "program", "median ms", "peak MiB");
+    std::printf("%-40s %12s %12s %14s\n", "program", "median ms", "CPU ms", "peak MiB");
     for (int p = 0; p < programs; ++p)
-        std::printf("%-40s %12.1f %14.1f\n", argv[2 + p], median(times[p]),
-                    median(memory[p]) / 1024.0);
+        std::printf("%-40s %12.1f %12.1f %14.1f\n", argv[2 + p], median(times[p]),
+                    median(cpuTimes[p]), median(memory[p]) / 1024.0);
     for (int p = 1; p < programs; ++p)
-        std::printf("%s / %s: time %.2fx, memory %.2fx\n", argv[2 + p], argv[2],
-                    median(times[p]) / median(times[0]),
+        std::printf("%s / %s: time %.2fx, CPU %.2fx, memory %.2fx\n", argv[2 + p], argv[2],
+                    median(times[p]) / median(times[0]), median(cpuTimes[p]) / median(cpuTimes[0]),
                     double(median(memory[p])) / double(median(memory[0])));
     xcb_disconnect(connection);
     return 0;

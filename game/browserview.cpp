@@ -1,6 +1,8 @@
 #include "browserview.h"
 
 #include "browserpage.h"
+#include "connectionwarmer.h"
+#include "originrequestfilter.h"
 
 #include <QWebEngineProfile>
 
@@ -28,6 +30,20 @@ BrowserPage *BrowserView::browserPage()
     return m_page;
 }
 
+void BrowserView::keepConnectionWarm(const QUrl &page)
+{
+    if (m_warmer)
+        return;
+    m_warmer = new ConnectionWarmer(browserPage()->profile(), page,
+                                    ConnectionWarmer::DefaultInterval, this);
+    m_warmer->start();
+}
+
+ConnectionWarmer *BrowserView::connectionWarmer() const
+{
+    return m_warmer;
+}
+
 void BrowserView::showEvent(QShowEvent *event)
 {
     warmUp();
@@ -36,7 +52,11 @@ void BrowserView::showEvent(QShowEvent *event)
 
 void BrowserView::navigate(const QString &address)
 {
-    browserPage()->load(QUrl(address));
+    const QUrl url(address);
+    browserPage()->load(url);
+    // The view's own requests keep its connections to the host from now on.
+    if (m_warmer && OriginRequestFilter::sameOrigin(url, m_warmer->page()))
+        m_warmer->stop();
 }
 
 void BrowserView::goBack()

@@ -3,6 +3,7 @@
 #include <QWebEngineView>
 
 class BrowserPage;
+class ConnectionWarmer;
 
 // The game's web view. Cheap to make: the engine's profile and page come only
 // with warmUp(), at the latest when the view is first shown, that is when the
@@ -21,6 +22,12 @@ public:
     bool isWarm() const;
     BrowserPage *browserPage();
 
+    // Keeps a connection to the host of that page open, loading the page out
+    // of sight now and every so often (ConnectionWarmer), until the view
+    // itself is sent to that host. The view loads nothing for it.
+    void keepConnectionWarm(const QUrl &page);
+    ConnectionWarmer *connectionWarmer() const;
+
     void navigate(const QString &address);
     void goBack();
     void goForward();
@@ -36,4 +43,5 @@ signals:
 
 private:
     BrowserPage *m_page = nullptr;
+    ConnectionWarmer *m_warmer = nullptr;
 };

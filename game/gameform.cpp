@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSplitter>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace ChannelMessages;
@@ -162,19 +163,27 @@ void TForm2::buildControls()
     layout->addWidget(Bevel1);
     layout->addWidget(Splitter1, 1);
 
-    // Never shown; its command's shortcut still works while the window is
-    // active.
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->hide();
+    // The commands' shortcut works while the window is active, with or
+    // without the menu that holds them.
     test1 = new QAction(QStringLiteral("test"), this);
     test1->setObjectName(QStringLiteral("test1"));
     test1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     test2 = new QAction(QStringLiteral("test"), this);
     test2->setObjectName(QStringLiteral("test2"));
     test2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    MainMenu1->addAction(test1);
     addAction(test1);
+}
+
+void TForm2::buildMenu()
+{
+    if (MainMenu1)
+        return;
+    // Never shown. Made with the window's first showing: a menu bar loads its
+    // style's pictures, which the lobby has no need of.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->hide();
+    MainMenu1->addAction(test1);
     // Only a menu of its own holds the second command, so the two never
     // compete for the key.
     auto *testMenu = new QMenu(QStringLiteral("test"), MainMenu1);
@@ -327,6 +336,7 @@ void TForm2::Memo2Click()
 
 void TForm2::FormShow()
 {
+    buildMenu();
     makeBrowser();
     m_findGuard->hold();
 }
@@ -442,8 +452,10 @@ void TForm2::makeBrowser()
     connect(brws, &BrowserView::navigationCompleted, this,
             guarded(this, &TForm2::brwsNavigateComplete2));
     // Setting up the engine now, while the player waits for the others,
-    // makes the first page after the start come fast.
+    // makes the first page after the start come fast; so does a connection
+    // to the encyclopedia that is open already.
     brws->warmUp();
+    brws->keepConnectionWarm(QUrl(m_settings.ArticleBaseUrl + QStringLiteral("Special:BlankPage")));
 }
 
 void TForm2::navigate(const QString &url)

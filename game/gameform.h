@@ -70,6 +70,7 @@ private:
     void receiveNavigate(const QString &nickname, const QString &address);
 
     void buildControls();
+    void buildMenu();
     void makeBrowser();
     void log(const QString &line);
     void navigate(const QString &url);
@@ -94,7 +95,7 @@ private:
     QWidget *Panel1;
     QWidget *Panel3;
     ChatMemo *Memo2;
-    QMenuBar *MainMenu1;
+    QMenuBar *MainMenu1 = nullptr;
     QAction *test1;
     QAction *test2;
     FindGuard *m_findGuard;

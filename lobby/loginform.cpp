@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "advancedoptions.h"
 #include "applicationtitle.h"
+#include "bundledimage.h"
 #include "certificateerror.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
@@ -96,7 +97,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
 void TForm1::buildControls()
 {
     Image1 = place(new QLabel(this), QStringLiteral("Image1"), 16, 8, 425, 217);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/banner.png")));
+    Image1->setPixmap(QPixmap::fromImage(readBundledPng(QStringLiteral(":/banner.png"))));
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Your name"), 280, 184);
     umValidEdit1 = place(new TumValidEdit(this), QStringLiteral("umValidEdit1"), 280, 200, 161, 21);
     umValidEdit1->setValidChars(

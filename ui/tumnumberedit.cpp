@@ -2,10 +2,24 @@
 
 #include "numbertext.h"
 
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+
+namespace {
+
+// Only pasted text can bring anything but digits: blanks, a plus sign or
+// another notation are refused, a minus sign is read.
+bool isDecimal(const QString &text)
+{
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    if (text.size() == first)
+        return false;
+    return std::all_of(text.cbegin() + first, text.cend(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
 
 TumNumberEdit::TumNumberEdit(QWidget *parent)
     : TumEdit(parent)
@@ -95,12 +109,9 @@ std::optional<qint32> TumNumberEdit::read(const QString &text) const
         return HexTextToInt(text);
     if (m_kind == TumNumberEditKind::neBin)
         return BinTextToInt(text);
-    // Only pasted text can bring anything but digits: blanks, a plus sign or
-    // another notation are refused, a minus sign is read.
-    static const QRegularExpression decimal(QStringLiteral("\\A-?[0-9]+\\z"));
     bool inRange = false;
     const qint32 value = text.toInt(&inRange, 10);
-    if (!inRange || !decimal.match(text).hasMatch())
+    if (!inRange || !isDecimal(text))
         return std::nullopt;
     return value;
 }

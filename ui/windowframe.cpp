@@ -87,12 +87,41 @@ private:
     QSize m_outerSize;
 };
 
+// Measuring a text loads its font, which a window that is never shown has no
+// need of: the label takes the room its text needs when it is first shown.
+class LabelFitter : public QObject
+{
+public:
+    LabelFitter(QLabel *label, const QRect &place)
+        : QObject(label)
+        , m_place(place)
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *label = static_cast<QLabel *>(watched);
+            label->removeEventFilter(this);
+            label->setGeometry(
+                QRect(m_place.topLeft(), m_place.size().expandedTo(label->sizeHint())));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QRect m_place;
+};
+
 } // namespace
 
 void placeLabel(QLabel *label, const QRect &place)
 {
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(label->sizeHint())));
+    label->setGeometry(place);
+    new LabelFitter(label, place);
 }
 
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)

@@ -48,6 +48,9 @@ void TestAboutForm::labels()
 
     QWidget lobby;
     TForm4 about(m_maker, &lobby);
+    // Labels take the room their text needs when they are first shown.
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto *label = about.findChild<QLabel *>(name);
     QVERIFY(label);
     QCOMPARE(label->text(), text);

@@ -72,6 +72,9 @@ void TestAdvancedOptions::controls()
     QFETCH(QRect, place);
 
     TForm3 options;
+    // Labels take the room their text needs when they are first shown.
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
     auto *control = options.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);

@@ -133,6 +133,11 @@ QByteArray ArticleCollection::missingPage(const QString &title) const
                                  "There is no article with this title. Try the [[Main_Page]].")));
 }
 
+QByteArray ArticleCollection::blankPage() const
+{
+    return renderPage(QStringLiteral("Special:BlankPage"), QString());
+}
+
 QByteArray ArticleCollection::styleSheet()
 {
     return readResource(QStringLiteral(":/sampleencyclopedia/skin.css")).toUtf8();

@@ -25,6 +25,8 @@ public:
     // unknown title.
     std::optional<QByteArray> page(const QString &title) const;
     QByteArray missingPage(const QString &title) const;
+    // The skin around no content, like the encyclopedia's Special:BlankPage.
+    QByteArray blankPage() const;
 
     static QByteArray styleSheet();
     // The path of an article's address, escaped as the encyclopedia writes it.

@@ -3,6 +3,7 @@
 #include "httpresponse.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -12,12 +13,21 @@ constexpr qsizetype MaxHeadBytes = 64 * 1024;
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, QObject *parent)
+HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, Distance distance,
+                               QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))
+    , m_distance(distance)
 {
+    m_age.start();
     m_socket->setParent(this);
+    if (m_distance.roundTrip.count() > 0) {
+        m_answerTimer = new QTimer(this);
+        m_answerTimer->setSingleShot(true);
+        m_answerTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_answerTimer, &QTimer::timeout, this, &HttpConnection::sendDueAnswers);
+    }
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     readRequests();
@@ -26,7 +36,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, QObject *par
 void HttpConnection::readRequests()
 {
     m_buffer += m_socket->readAll();
-    while (m_socket->state() == QAbstractSocket::ConnectedState && takeRequest()) {
+    while (!m_closing && m_socket->state() == QAbstractSocket::ConnectedState && takeRequest()) {
     }
 }
 
@@ -80,14 +90,39 @@ void HttpConnection::send(const HttpResponse &response, bool keepAlive)
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reasonPhrase() + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    // Every answer is asked for afresh: the random page must never come from a
-    // cache, and timings must not depend on what an earlier run left behind.
-    out += "Cache-Control: no-store\r\n";
+    out += "Cache-Control: " + response.cacheControl + "\r\n";
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     out += response.body;
-    m_socket->write(out);
+    if (!keepAlive)
+        m_closing = true;
+    if (!m_answerTimer) {
+        write(out, keepAlive);
+        return;
+    }
+    // Answers leave in the order of their requests: each no sooner than one
+    // round trip after its request, nor than one after the connection's set-up.
+    const qint64 roundTrip = m_distance.roundTrip.count();
+    const qint64 due = qMax(m_age.elapsed(), m_distance.setupRoundTrips * roundTrip) + roundTrip;
+    m_answers.enqueue({due, out, keepAlive});
+    if (!m_answerTimer->isActive())
+        m_answerTimer->start(int(qMax<qint64>(0, m_answers.head().dueMs - m_age.elapsed())));
+}
+
+void HttpConnection::write(const QByteArray &bytes, bool keepAlive)
+{
+    m_socket->write(bytes);
     if (!keepAlive)
         m_socket->disconnectFromHost();
+}
+
+void HttpConnection::sendDueAnswers()
+{
+    while (!m_answers.isEmpty() && m_answers.head().dueMs <= m_age.elapsed()) {
+        const Answer answer = m_answers.dequeue();
+        write(answer.bytes, answer.keepAlive);
+    }
+    if (!m_answers.isEmpty())
+        m_answerTimer->start(int(qMax<qint64>(0, m_answers.head().dueMs - m_age.elapsed())));
 }

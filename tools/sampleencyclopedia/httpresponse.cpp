@@ -2,17 +2,17 @@
 
 HttpResponse HttpResponse::html(int status, const QByteArray &body)
 {
-    return {status, "text/html; charset=utf-8", body, {}};
+    return {status, "text/html; charset=utf-8", body, {}, "no-store"};
 }
 
 HttpResponse HttpResponse::text(int status, const QByteArray &body)
 {
-    return {status, "text/plain; charset=utf-8", body, {}};
+    return {status, "text/plain; charset=utf-8", body, {}, "no-store"};
 }
 
 HttpResponse HttpResponse::redirect(const QByteArray &location)
 {
-    return {302, "text/plain; charset=utf-8", "Found", {{"Location", location}}};
+    return {302, "text/plain; charset=utf-8", "Found", {{"Location", location}}, "no-store"};
 }
 
 QByteArray HttpResponse::reasonPhrase() const

@@ -11,6 +11,9 @@ struct HttpResponse
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Asked for afresh every time unless told otherwise: the random page must
+    // never come from a cache.
+    QByteArray cacheControl = "no-store";
 
     static HttpResponse html(int status, const QByteArray &body);
     static HttpResponse text(int status, const QByteArray &body);

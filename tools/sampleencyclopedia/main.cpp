@@ -1,4 +1,5 @@
 #include "sampleencyclopedia.h"
+#include "selfsignedcertificate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,20 +20,50 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(
         QStringLiteral("seed"),
         QStringLiteral("Seed of the random-article page; none picks one at random."));
+    const QCommandLineOption tls(
+        QStringLiteral("tls"),
+        QStringLiteral("Serve HTTPS with a certificate made at start, which no browser trusts "
+                       "unless told to; the hash of its key goes to the standard error."));
+    const QCommandLineOption roundTrip(
+        QStringLiteral("round-trip"),
+        QStringLiteral("Play a far server: every answer leaves this many ms after its request."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption setupRoundTrips(
+        QStringLiteral("setup-round-trips"),
+        QStringLiteral("Round trips a new connection takes before its first answer can leave "
+                       "(name look-up, TCP and TLS handshakes)."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({tls, roundTrip, setupRoundTrips});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     bool portOk = true;
     bool seedOk = true;
+    bool roundTripOk = true;
+    bool setupOk = true;
     const quint16 port = args.size() > 0 ? args.at(0).toUShort(&portOk) : 0;
     const quint32 seed =
         args.size() > 1 ? args.at(1).toUInt(&seedOk) : QRandomGenerator::global()->generate();
-    if (!portOk || !seedOk || args.size() > 2) {
-        QTextStream(stderr) << "usage: sample-encyclopedia [port] [seed]\n";
+    const uint roundTripMs = parser.value(roundTrip).toUInt(&roundTripOk);
+    const uint setup = parser.value(setupRoundTrips).toUInt(&setupOk);
+    if (!portOk || !seedOk || !roundTripOk || !setupOk || args.size() > 2) {
+        QTextStream(stderr) << "usage: sample-encyclopedia [--tls] [--round-trip ms] "
+                               "[--setup-round-trips count] [port] [seed]\n";
         return 2;
     }
 
     SampleEncyclopedia encyclopedia(seed);
+    encyclopedia.setDistance({std::chrono::milliseconds(roundTripMs), int(setup)});
+    if (parser.isSet(tls)) {
+        const SelfSignedCertificate certificate = SelfSignedCertificate::make();
+        if (certificate.isNull()) {
+            QTextStream(stderr) << certificate.errorString() << '\n';
+            return 1;
+        }
+        encyclopedia.useTls(certificate.certificate(), certificate.key());
+        QTextStream(stderr) << "Certificate key hash (SHA-256): " << certificate.publicKeyHash()
+                            << '\n';
+    }
     if (!encyclopedia.listen(port)) {
         QTextStream(stderr) << "Cannot listen on port " << port << ": "
                             << encyclopedia.errorString() << '\n';

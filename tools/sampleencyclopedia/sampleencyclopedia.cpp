@@ -3,54 +3,95 @@
 #include "httpconnection.h"
 #include "httpresponse.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 namespace {
 
 const QString WikiPrefix = QStringLiteral("/wiki/");
 const QString RandomPage = QStringLiteral("Special:Random");
+const QString BlankPage = QStringLiteral("Special:BlankPage");
 
 } // namespace
 
 SampleEncyclopedia::SampleEncyclopedia(quint32 seed, QObject *parent)
     : QObject(parent)
     , m_random(seed)
+    , m_server(std::make_unique<QTcpServer>())
 {
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection())
+    acceptConnections();
+}
+
+SampleEncyclopedia::~SampleEncyclopedia() = default;
+
+void SampleEncyclopedia::useTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    m_server = std::move(server);
+    m_tls = true;
+    acceptConnections();
+}
+
+void SampleEncyclopedia::setDistance(HttpConnection::Distance distance)
+{
+    m_distance = distance;
+}
+
+void SampleEncyclopedia::acceptConnections()
+{
+    // A TLS connection comes out of the server once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            const int connection = ++m_connections;
             new HttpConnection(
                 socket,
-                [this](const QByteArray &method, const QByteArray &target) {
+                [this, connection](const QByteArray &method, const QByteArray &target) {
+                    m_requests.append({connection, target});
                     return respond(method, target);
                 },
-                this);
+                m_distance, this);
+        }
     });
 }
 
 bool SampleEncyclopedia::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 QString SampleEncyclopedia::errorString() const
 {
-    return m_server.errorString();
+    return m_server->errorString();
 }
 
 quint16 SampleEncyclopedia::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
+}
+
+QString SampleEncyclopedia::origin() const
+{
+    return (m_tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1"))
+        .arg(port());
 }
 
 QString SampleEncyclopedia::articleBaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/wiki/").arg(port());
+    return origin() + QStringLiteral("/wiki/");
 }
 
 QUrl SampleEncyclopedia::articleUrl(const QString &title) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())
-                + QString::fromLatin1(ArticleCollection::articlePath(title)));
+    return QUrl(origin() + QString::fromLatin1(ArticleCollection::articlePath(title)));
 }
 
 QStringList SampleEncyclopedia::articleTitles() const
@@ -68,6 +109,16 @@ QString SampleEncyclopedia::nextRandomArticle() const
 void SampleEncyclopedia::addPage(const QString &path, const QByteArray &html)
 {
     m_extraPages.insert(path, html);
+}
+
+int SampleEncyclopedia::connectionCount() const
+{
+    return m_connections;
+}
+
+QList<SampleEncyclopedia::Request> SampleEncyclopedia::requests() const
+{
+    return m_requests;
 }
 
 QString SampleEncyclopedia::takeRandomArticle()
@@ -92,6 +143,10 @@ HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteAr
     if (path == QStringLiteral("/static/skin.css")) {
         HttpResponse css = HttpResponse::text(200, ArticleCollection::styleSheet());
         css.contentType = "text/css; charset=utf-8";
+        // Kept for a while, as the real encyclopedia's style sheets are: a
+        // browser that has shown one page has it for the next. A test's or a
+        // benchmark's engine starts with an empty cache of its own.
+        css.cacheControl = "public, max-age=300";
         return css;
     }
     if (path == QStringLiteral("/w/index.php")) {
@@ -115,6 +170,8 @@ HttpResponse SampleEncyclopedia::respondToArticle(const QString &title)
 {
     if (title == RandomPage)
         return HttpResponse::redirect(ArticleCollection::articlePath(takeRandomArticle()));
+    if (title == BlankPage)
+        return HttpResponse::html(200, m_articles.blankPage());
     if (const QString target = m_articles.redirectTarget(title); !target.isEmpty())
         return HttpResponse::redirect(ArticleCollection::articlePath(target));
     if (const auto page = m_articles.page(title))

@@ -1,0 +1,10 @@
+#include "bundledimage.h"
+
+#include <QImageReader>
+
+QImage readBundledPng(const QString &path)
+{
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
