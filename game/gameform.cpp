@@ -5,6 +5,7 @@
 #include "browserpage.h"
 #include "browserview.h"
 #include "certificateerror.h"
+#include "channelmessage.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "configurebrowserview.h"
@@ -17,7 +18,6 @@
 #include "raceresults.h"
 #include "vortex.h"
 #include "windowframe.h"
-#include "words.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +97,20 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::openGame(const QString &nick, const QString &channel, const QString &target, bool host)
+{
+    GameChannel = channel;
+    TargetArticle = target;
+    IsHost = host;
+    Started = false;
+    GameOpen = host;
+    Vortex1->IrcOptions.MyNick = nick;
+    if (!host) {
+        Button1->setEnabled(true);
+        log(QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
+    }
+}
 
 void TForm2::buildControls()
 {
@@ -221,7 +235,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
     Label2->adjustSize();
     Vortex1->Join(GameChannel);
     if (IsHost && (GameOpen || !rejoining))
-        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
     if (rejoining)
         log(QStringLiteral("> Connected to the server again."));
     else if (IsHost)
@@ -231,7 +245,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
 void TForm2::Button1Click()
 {
     Button1->setEnabled(false);
-    Vortex1->Say(GameChannel, Ready);
+    Vortex1->Say(GameChannel, compose(Kind::Ready));
     log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
                        "Wikipedia article. Find the target article, that is written at the top "
                        "of this window, and you've won!"));
@@ -249,36 +263,39 @@ void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, cons
     log(QStringLiteral("> ") + Nickname
         + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
     if (Started)
-        Vortex1->Say(GameChannel, AlreadyStarted);
+        Vortex1->Say(GameChannel, compose(Kind::AlreadyStarted));
 }
 
 void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                    const QString &Nickname, const QString &, const QString &)
 {
-    TWords words;
-    words.SetText(Content);
-    const QString kind = words.Word(0);
+    const Message message = parse(Content);
     if (Channelname == GameChannel) {
-        if (kind == Navigate) {
-            receiveNavigate(Nickname, words.Word(1));
-        } else if (kind == Ready) {
+        switch (message.kind) {
+        case Kind::Navigate:
+            receiveNavigate(Nickname, message.word);
+            break;
+        case Kind::Ready:
             race().ready(Nickname);
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
             if (IsHost && !Started)
                 Button1Click();
-        } else if (kind == Exit) {
+            break;
+        case Kind::Exit:
             race().exit(Nickname, m_raceClock.elapsed());
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
-        } else if (kind == AlreadyStarted) {
+            break;
+        case Kind::AlreadyStarted:
             race().ready(Nickname);
             if (!Started)
                 Button1Click();
-        } else {
+            break;
+        default:
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
         }
     }
-    if (Channelname == LobbyChannel && kind == Update2 && IsHost && GameOpen)
-        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+    if (Channelname == LobbyChannel && message.kind == Kind::Update2 && IsHost && GameOpen)
+        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
 }
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
@@ -334,9 +351,9 @@ void TForm2::FormShow()
 void TForm2::FormClose()
 {
     m_findGuard->release();
-    Vortex1->Say(GameChannel, Exit);
+    Vortex1->Say(GameChannel, compose(Kind::Exit));
     if (IsHost)
-        Vortex1->Say(LobbyChannel, GameExit + QLatin1Char(' ') + TargetArticle);
+        Vortex1->Say(LobbyChannel, compose(Kind::GameExit, TargetArticle));
     m_restartApplication();
 }
 

@@ -4,6 +4,7 @@
 #include "advancedoptions.h"
 #include "applicationtitle.h"
 #include "certificateerror.h"
+#include "channelmessage.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "connectionlog.h"
@@ -52,6 +53,10 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 {
     return place(new QPushButton(caption, parent), name, x, y, 75, 25);
 }
+
+// A listed game's host and target, kept beside the text that shows them.
+constexpr int HostRole = Qt::UserRole;
+constexpr int TargetRole = Qt::UserRole + 1;
 
 QString randomSuffix()
 {
@@ -210,7 +215,7 @@ void TForm1::Vortex1MOTD(const QString &, bool EndOfMotd)
     if (!EndOfMotd)
         return;
     Vortex1->Join(LobbyChannel);
-    Vortex1->Say(LobbyChannel, Update2);
+    Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Vortex1->Quote(QStringLiteral("LUSERS"));
     log(QStringLiteral("> You are now connected to the server."));
 }
@@ -230,16 +235,18 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 {
     if (Channelname != LobbyChannel)
         return;
-    TWords words;
-    words.SetText(Content);
-    const QString kind = words.Word(0);
-    const QString entry = Nickname + QStringLiteral(" - ") + words.Word(1);
-    if (kind == Game) {
+    const Message message = parse(Content);
+    const QString entry = Nickname + QStringLiteral(" - ") + message.word;
+    switch (message.kind) {
+    case Kind::Game:
         if (!m_listedGames.contains(entry.toCaseFolded())) {
             m_listedGames.insert(entry.toCaseFolded());
-            ListBox1->addItem(entry);
+            auto *item = new QListWidgetItem(entry, ListBox1);
+            item->setData(HostRole, Nickname);
+            item->setData(TargetRole, message.word);
         }
-    } else if (kind == GameExit) {
+        break;
+    case Kind::GameExit:
         if (m_listedGames.remove(entry.toCaseFolded())) {
             const int row = findGame(entry);
             const bool picked = row == ListBox1->currentRow();
@@ -251,7 +258,10 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
                 ListBox1->clearSelection();
             }
         }
-    } else if (kind != Update2) {
+        break;
+    case Kind::Update2:
+        break;
+    default:
         log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
     }
 }
@@ -299,7 +309,7 @@ void TForm1::Vortex1CertificateError(const QString &Reason)
 void TForm1::Button1Click()
 {
     clearGames();
-    Vortex1->Say(LobbyChannel, Update2);
+    Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Button1->setEnabled(false);
     if (!Timer1->isActive())
         Timer1->start();
@@ -320,12 +330,8 @@ void TForm1::Button4Click()
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->GameChannel = QLatin1Char('#') + name;
-    m_game->TargetArticle = QString(target).replace(QLatin1Char(' '), QLatin1Char('_'));
-    m_game->IsHost = true;
-    m_game->Started = false;
-    m_game->GameOpen = true;
-    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
+    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
+                     QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), true);
     Vortex1->Quit();
 }
 
@@ -335,20 +341,13 @@ void TForm1::Button2Click()
     const QString name = umValidEdit1->text();
     if (!selected || !selected->isSelected() || name.isEmpty())
         return;
-    TWords words;
-    words.SetText(selected->text());
+    const QString host = selected->data(HostRole).toString();
+    const QString target = selected->data(TargetRole).toString();
     m_game->show();
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->GameChannel = QLatin1Char('#') + words.Word(0);
-    m_game->TargetArticle = words.Word(2);
-    m_game->IsHost = false;
-    m_game->Started = false;
-    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
-    m_game->Button1->setEnabled(true);
-    m_game->Memo1->appendPlainText(
-        QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
+    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, false);
     Vortex1->Quit();
 }
 

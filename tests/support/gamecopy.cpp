@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTcpSocket>
 
 namespace {
@@ -50,14 +49,7 @@ void GameCopy::openGame(const QString &ircHost, const QString &nick, const QStri
     game.show();
     game.Vortex1->Connect();
     windows->lobby.hide();
-    game.GameChannel = channel;
-    game.TargetArticle = target;
-    game.IsHost = host;
-    game.Started = false;
-    game.GameOpen = host;
-    game.Vortex1->IrcOptions.MyNick = nick;
-    if (!host)
-        game.Button1->setEnabled(true);
+    game.openGame(nick, channel, target, host);
 }
 
 QStringList GameCopy::gameListEntries() const
