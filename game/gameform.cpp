@@ -13,6 +13,7 @@
 #include "findguard.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
+#include "irclines.h"
 #include "race.h"
 #include "racehistory.h"
 #include "raceresults.h"
@@ -31,7 +32,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -300,8 +300,7 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(
-        Vortex1->FitNick(Nickname, QString::number(QRandomGenerator::global()->bounded(10000))));
+    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix()));
 }
 
 void TForm2::Vortex1ConnectionLost(const QString &)
@@ -330,7 +329,7 @@ void TForm2::Memo2KeyPress()
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
         Vortex1->Say(GameChannel, text);
-        log(QStringLiteral("> You said: ") + text);
+        log(ConnectionLog::YouSaid + text);
     } else {
         log(ConnectionLog::NotSent + text);
     }

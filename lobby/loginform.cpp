@@ -11,6 +11,7 @@
 #include "gameform.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
+#include "irclines.h"
 #include "settingsstore.h"
 #include "tumvalidedit.h"
 #include "vortex.h"
@@ -23,15 +24,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 using namespace ChannelMessages;
 
 namespace {
-
-const QString NickKey = QStringLiteral("\\Software\\QuorVane");
-const QString NickValue = QStringLiteral("Nick");
 
 template <typename Control>
 Control *place(Control *control, const QString &name, int x, int y, int width, int height)
@@ -57,11 +54,6 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 // A listed game's host and target, kept beside the text that shows them.
 constexpr int HostRole = Qt::UserRole;
 constexpr int TargetRole = Qt::UserRole + 1;
-
-QString randomSuffix()
-{
-    return QString::number(QRandomGenerator::global()->bounded(10000));
-}
 
 } // namespace
 
@@ -197,9 +189,10 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormCreate()
 {
     RegistryValue saved;
-    m_store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, saved);
+    m_store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, saved);
     const QString nick = saved.toText();
-    Vortex1->IrcOptions.MyNick = nick.isEmpty() ? QStringLiteral("Lobby") + randomSuffix() : nick;
+    Vortex1->IrcOptions.MyNick =
+        nick.isEmpty() ? QStringLiteral("Lobby") + IrcLines::randomNickSuffix() : nick;
     Vortex1->Connect();
     umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
 }
@@ -289,7 +282,7 @@ void TForm1::Vortex1ServerError(const QString &ErrorString)
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Vortex1->FitNick(Nickname, randomSuffix());
+    const QString nick = Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix());
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
 }
@@ -373,7 +366,7 @@ void TForm1::Memo2KeyPress()
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
         Vortex1->Say(LobbyChannel, text);
-        log(QStringLiteral("> You said: ") + text);
+        log(ConnectionLog::YouSaid + text);
     } else {
         log(ConnectionLog::NotSent + text);
     }
@@ -392,8 +385,8 @@ void TForm1::log(const QString &line)
 
 void TForm1::saveNick()
 {
-    m_store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, umValidEdit1->text(),
-                               ValueKind::String);
+    m_store.WriteRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value,
+                               umValidEdit1->text(), ValueKind::String);
 }
 
 void TForm1::clearGames()

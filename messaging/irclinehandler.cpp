@@ -5,8 +5,6 @@
 #include "recentdecodes.h"
 #include "servertext.h"
 
-#include <QRandomGenerator>
-
 #include <cstring>
 #include <exception>
 
@@ -461,8 +459,7 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
         return;
     }
     if (m_erroneousNicks <= 2) {
-        m_send(IrcLines::nick(GuestNick
-                              + QString::number(QRandomGenerator::global()->bounded(10000))));
+        m_send(IrcLines::nick(GuestNick + IrcLines::randomNickSuffix()));
         return;
     }
     qCWarning(lcIrc) << "The server refuses every nickname tried:" << refused;

@@ -9,9 +9,6 @@
 
 namespace {
 
-const QString NickKey = QStringLiteral("\\Software\\QuorVane");
-const QString NickValue = QStringLiteral("Nick");
-
 // The races that the copies of a test finish go into a history of the test
 // process's own, never into the user's.
 void keepDataApart()
@@ -35,8 +32,8 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
     settings.CaFile = tlsCaFile;
     settings.ArticleBaseUrl = articleBaseUrl;
     if (!savedNick.isEmpty())
-        store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, savedNick,
-                                 ValueKind::String);
+        store.WriteRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value,
+                                 savedNick, ValueKind::String);
     windows = std::make_unique<WindowSet>(settings, store, [this] { ++restarts; });
     windows->lobby.show();
 }
@@ -74,7 +71,7 @@ QString GameCopy::gameLog() const
 QString GameCopy::savedNick() const
 {
     RegistryValue nick;
-    store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, nick);
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, nick);
     return nick.toText();
 }
 
