@@ -2,6 +2,7 @@
 // busy network's registered-phase traffic goes through the line reader and
 // the line handling to event handlers that do nothing.
 
+#include "ircevents.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
 
@@ -74,28 +75,12 @@ Corpus makeCorpus()
     return corpus;
 }
 
-// The event members of a client, each doing nothing when set.
-struct Client
-{
-    std::function<void(const QString &)> OnQuoteServer;
-    std::function<void(const QString &, bool)> OnMOTD;
-    std::function<void(const QString &)> OnNickInUse;
-    std::function<void(const QString &)> OnServerError;
-    std::function<void(const QString &, const QString &, const QString &, const QString &,
-                       const QString &)>
-        OnChannelMessage;
-    std::function<void(const QString &, const QString &, const QString &)> AfterUserJoin;
-    std::function<void(const QString &, const QString &, const QString &, const QString &)>
-        AfterUserPart;
-    std::function<void(const QString &, const QString &)> AfterUserQuit;
-};
-
 enum class Listeners { None, GameWindow, Lobby };
 
 void readLines(benchmark::State &state, Listeners listeners)
 {
     const Corpus corpus = makeCorpus();
-    Client client;
+    IrcEvents client;
     if (listeners != Listeners::None) {
         client.OnMOTD = [](const QString &, bool) {};
         client.OnNickInUse = [](const QString &) {};
@@ -111,11 +96,8 @@ void readLines(benchmark::State &state, Listeners listeners)
         client.AfterUserQuit = [](const QString &, const QString &) {};
     }
     QString nick = QStringLiteral("Me");
-    IrcLineHandler handler(IrcEvents{&client.OnQuoteServer, &client.OnMOTD, &client.OnNickInUse,
-                                     &client.OnServerError, &client.OnChannelMessage,
-                                     &client.AfterUserJoin, &client.AfterUserPart,
-                                     &client.AfterUserQuit},
-                           nick, [](const QByteArray &line) { benchmark::DoNotOptimize(line); });
+    IrcLineHandler handler(client, nick,
+                           [](const QByteArray &line) { benchmark::DoNotOptimize(line); });
     handler.handleLine(":irc.example.net 376 Me :End of MOTD");
     IrcLineReader reader;
 

@@ -5,6 +5,7 @@
 // lines. The lines the client builds from texts of its own are checked too.
 
 #include "fuzzcheck.h"
+#include "ircevents.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
 #include "irclines.h"
@@ -39,46 +40,45 @@ bool isTrimmed(const QString &text)
 
 // One client without a socket. Its events check what the windows rely on and
 // are written down, as are the lines it sends.
-struct Client
+struct Client : IrcEvents
 {
     explicit Client(int restartOnEvent)
         : restartOn(restartOnEvent)
-        , handler(IrcEvents{&quoteServer, &motd, &nickInUse, &serverError, &channelMessage,
-                            &userJoin, &userPart, &userQuit},
-                  nick, [this](const QByteArray &line) { sent(line); })
+        , handler(*this, nick, [this](const QByteArray &line) { sent(line); })
     {
-        quoteServer = [this](const QString &line) {
+        OnQuoteServer = [this](const QString &line) {
             check(isTrimmed(line), "OnQuoteServer with an untrimmed line");
             event(0, "quote", {line});
         };
-        motd = [this](const QString &line, bool end) {
+        OnMOTD = [this](const QString &line, bool end) {
             event(1, end ? "motd end" : "motd", {line});
         };
-        nickInUse = [this](const QString &nickname) { event(2, "nickInUse", {nickname}); };
-        serverError = [this](const QString &error) {
+        OnNickInUse = [this](const QString &nickname) { event(2, "nickInUse", {nickname}); };
+        OnServerError = [this](const QString &error) {
             check(isTrimmed(error), "OnServerError with an untrimmed line");
             event(3, "error", {error});
         };
-        channelMessage = [this](const QString &channel, const QString &content,
-                                const QString &nickname, const QString &ident,
-                                const QString &mask) {
+        OnChannelMessage = [this](const QString &channel, const QString &content,
+                                  const QString &nickname, const QString &ident,
+                                  const QString &mask) {
             check(channel.startsWith(u'#'), "OnChannelMessage for a channel without #");
             check(!content.isEmpty(), "OnChannelMessage without a text");
             check(content.front() != u'\x01', "OnChannelMessage for a CTCP request");
             check(!nickname.isEmpty(), "OnChannelMessage without a sender");
             event(4, "channelMessage", {channel, content, nickname, ident, mask});
         };
-        userJoin = [this](const QString &nickname, const QString &host, const QString &channel) {
+        AfterUserJoin = [this](const QString &nickname, const QString &host,
+                               const QString &channel) {
             check(!nickname.isEmpty() && !channel.isEmpty(), "AfterUserJoin without its parts");
             check(nickname.compare(nick, Qt::CaseInsensitive) != 0, "AfterUserJoin for our join");
             event(5, "join", {nickname, host, channel});
         };
-        userPart = [this](const QString &nickname, const QString &host, const QString &channel,
-                          const QString &reason) {
+        AfterUserPart = [this](const QString &nickname, const QString &host, const QString &channel,
+                               const QString &reason) {
             check(!nickname.isEmpty() && !channel.isEmpty(), "AfterUserPart without its parts");
             event(6, "part", {nickname, host, channel, reason});
         };
-        userQuit = [this](const QString &nickname, const QString &reason) {
+        AfterUserQuit = [this](const QString &nickname, const QString &reason) {
             check(!nickname.isEmpty(), "AfterUserQuit without a sender");
             event(7, "quit", {nickname, reason});
         };
@@ -133,18 +133,6 @@ struct Client
         check(!holdsLineEnd(line), "a line sent with a line end inside");
         log += "sent|" + line + '\n';
     }
-
-    std::function<void(const QString &)> quoteServer;
-    std::function<void(const QString &, bool)> motd;
-    std::function<void(const QString &)> nickInUse;
-    std::function<void(const QString &)> serverError;
-    std::function<void(const QString &, const QString &, const QString &, const QString &,
-                       const QString &)>
-        channelMessage;
-    std::function<void(const QString &, const QString &, const QString &)> userJoin;
-    std::function<void(const QString &, const QString &, const QString &, const QString &)>
-        userPart;
-    std::function<void(const QString &, const QString &)> userQuit;
 
     QString nick;
     int restartOn;

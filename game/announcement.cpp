@@ -1,6 +1,6 @@
 #include "announcement.h"
 
-#include "channelmessages.h"
+#include "channelmessage.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ QString cutToFit(const QString &text, qsizetype room)
 
 QString navigateMessage(const QString &address, qsizetype room)
 {
-    const QString head = ChannelMessages::Navigate + QLatin1Char(' ');
-    const qsizetype addressRoom = room - utf8Size(head);
+    using namespace ChannelMessages;
+    const qsizetype addressRoom = room - utf8Size(compose(Kind::Navigate));
     QString fitted = address;
     if (utf8Size(fitted) > addressRoom) {
         const qsizetype fragment = fitted.indexOf(QLatin1Char('#'));
@@ -40,5 +40,5 @@ QString navigateMessage(const QString &address, qsizetype room)
     }
     if (utf8Size(fitted) > addressRoom)
         fitted = cutToFit(fitted, addressRoom);
-    return head + fitted;
+    return compose(Kind::Navigate, fitted);
 }

@@ -5,6 +5,7 @@
 #include "browserpage.h"
 #include "browserview.h"
 #include "certificateerror.h"
+#include "channelmessage.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "configurebrowserview.h"
@@ -12,12 +13,12 @@
 #include "findguard.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
+#include "irclines.h"
 #include "race.h"
 #include "racehistory.h"
 #include "raceresults.h"
 #include "vortex.h"
 #include "windowframe.h"
-#include "words.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -98,6 +98,20 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::openGame(const QString &nick, const QString &channel, const QString &target, bool host)
+{
+    GameChannel = channel;
+    TargetArticle = target;
+    IsHost = host;
+    Started = false;
+    GameOpen = host;
+    Vortex1->IrcOptions.MyNick = nick;
+    if (!host) {
+        Button1->setEnabled(true);
+        log(QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
+    }
+}
 
 void TForm2::buildControls()
 {
@@ -230,7 +244,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
     Label2->adjustSize();
     Vortex1->Join(GameChannel);
     if (IsHost && (GameOpen || !rejoining))
-        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
     if (rejoining)
         log(QStringLiteral("> Connected to the server again."));
     else if (IsHost)
@@ -240,7 +254,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
 void TForm2::Button1Click()
 {
     Button1->setEnabled(false);
-    Vortex1->Say(GameChannel, Ready);
+    Vortex1->Say(GameChannel, compose(Kind::Ready));
     log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
                        "Wikipedia article. Find the target article, that is written at the top "
                        "of this window, and you've won!"));
@@ -258,42 +272,44 @@ void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, cons
     log(QStringLiteral("> ") + Nickname
         + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
     if (Started)
-        Vortex1->Say(GameChannel, AlreadyStarted);
+        Vortex1->Say(GameChannel, compose(Kind::AlreadyStarted));
 }
 
 void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                    const QString &Nickname, const QString &, const QString &)
 {
-    TWords words;
-    words.SetText(Content);
-    const QString kind = words.Word(0);
+    const Message message = parse(Content);
     if (Channelname == GameChannel) {
-        if (kind == Navigate) {
-            receiveNavigate(Nickname, words.Word(1));
-        } else if (kind == Ready) {
+        switch (message.kind) {
+        case Kind::Navigate:
+            receiveNavigate(Nickname, message.word);
+            break;
+        case Kind::Ready:
             race().ready(Nickname);
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
             if (IsHost && !Started)
                 Button1Click();
-        } else if (kind == Exit) {
+            break;
+        case Kind::Exit:
             race().exit(Nickname, m_raceClock.elapsed());
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
-        } else if (kind == AlreadyStarted) {
+            break;
+        case Kind::AlreadyStarted:
             race().ready(Nickname);
             if (!Started)
                 Button1Click();
-        } else {
+            break;
+        default:
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
         }
     }
-    if (Channelname == LobbyChannel && kind == Update2 && IsHost && GameOpen)
-        Vortex1->Say(LobbyChannel, Game + QLatin1Char(' ') + TargetArticle);
+    if (Channelname == LobbyChannel && message.kind == Kind::Update2 && IsHost && GameOpen)
+        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
 }
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(
-        Vortex1->FitNick(Nickname, QString::number(QRandomGenerator::global()->bounded(10000))));
+    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix()));
 }
 
 void TForm2::Vortex1ConnectionLost(const QString &)
@@ -322,7 +338,7 @@ void TForm2::Memo2KeyPress()
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
         Vortex1->Say(GameChannel, text);
-        log(QStringLiteral("> You said: ") + text);
+        log(ConnectionLog::YouSaid + text);
     } else {
         log(ConnectionLog::NotSent + text);
     }
@@ -344,9 +360,9 @@ void TForm2::FormShow()
 void TForm2::FormClose()
 {
     m_findGuard->release();
-    Vortex1->Say(GameChannel, Exit);
+    Vortex1->Say(GameChannel, compose(Kind::Exit));
     if (IsHost)
-        Vortex1->Say(LobbyChannel, GameExit + QLatin1Char(' ') + TargetArticle);
+        Vortex1->Say(LobbyChannel, compose(Kind::GameExit, TargetArticle));
     m_restartApplication();
 }
 

@@ -30,6 +30,12 @@ public:
     TForm2(const GameSettings &settings, std::function<void()> restartApplication);
     ~TForm2() override;
 
+    // Sets the window up for one game: the player's nick, the game's channel
+    // and target, and whether this player hosts it. Called once the window
+    // shows and its client has begun to connect; the client registers with
+    // this nick.
+    void openGame(const QString &nick, const QString &channel, const QString &target, bool host);
+
     QString GameChannel;
     QString TargetArticle;
     bool IsHost = false;

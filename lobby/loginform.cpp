@@ -5,12 +5,14 @@
 #include "applicationtitle.h"
 #include "bundledimage.h"
 #include "certificateerror.h"
+#include "channelmessage.h"
 #include "channelmessages.h"
 #include "chatmemo.h"
 #include "connectionlog.h"
 #include "gameform.h"
 #include "gamesettings.h"
 #include "handlerguard.h"
+#include "irclines.h"
 #include "settingsstore.h"
 #include "tumvalidedit.h"
 #include "vortex.h"
@@ -23,15 +25,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 using namespace ChannelMessages;
 
 namespace {
-
-const QString NickKey = QStringLiteral("\\Software\\QuorVane");
-const QString NickValue = QStringLiteral("Nick");
 
 template <typename Control>
 Control *place(Control *control, const QString &name, int x, int y, int width, int height)
@@ -54,10 +52,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return place(new QPushButton(caption, parent), name, x, y, 75, 25);
 }
 
-QString randomSuffix()
-{
-    return QString::number(QRandomGenerator::global()->bounded(10000));
-}
+// A listed game's host and target, kept beside the text that shows them.
+constexpr int HostRole = Qt::UserRole;
+constexpr int TargetRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -193,9 +190,10 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormCreate()
 {
     RegistryValue saved;
-    m_store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, saved);
+    m_store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, saved);
     const QString nick = saved.toText();
-    Vortex1->IrcOptions.MyNick = nick.isEmpty() ? QStringLiteral("Lobby") + randomSuffix() : nick;
+    Vortex1->IrcOptions.MyNick =
+        nick.isEmpty() ? QStringLiteral("Lobby") + IrcLines::randomNickSuffix() : nick;
     Vortex1->Connect();
     umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
 }
@@ -211,7 +209,7 @@ void TForm1::Vortex1MOTD(const QString &, bool EndOfMotd)
     if (!EndOfMotd)
         return;
     Vortex1->Join(LobbyChannel);
-    Vortex1->Say(LobbyChannel, Update2);
+    Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Vortex1->Quote(QStringLiteral("LUSERS"));
     log(QStringLiteral("> You are now connected to the server."));
 }
@@ -231,16 +229,18 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 {
     if (Channelname != LobbyChannel)
         return;
-    TWords words;
-    words.SetText(Content);
-    const QString kind = words.Word(0);
-    const QString entry = Nickname + QStringLiteral(" - ") + words.Word(1);
-    if (kind == Game) {
+    const Message message = parse(Content);
+    const QString entry = Nickname + QStringLiteral(" - ") + message.word;
+    switch (message.kind) {
+    case Kind::Game:
         if (!m_listedGames.contains(entry.toCaseFolded())) {
             m_listedGames.insert(entry.toCaseFolded());
-            ListBox1->addItem(entry);
+            auto *item = new QListWidgetItem(entry, ListBox1);
+            item->setData(HostRole, Nickname);
+            item->setData(TargetRole, message.word);
         }
-    } else if (kind == GameExit) {
+        break;
+    case Kind::GameExit:
         if (m_listedGames.remove(entry.toCaseFolded())) {
             const int row = findGame(entry);
             const bool picked = row == ListBox1->currentRow();
@@ -252,7 +252,10 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
                 ListBox1->clearSelection();
             }
         }
-    } else if (kind != Update2) {
+        break;
+    case Kind::Update2:
+        break;
+    default:
         log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
     }
 }
@@ -280,7 +283,7 @@ void TForm1::Vortex1ServerError(const QString &ErrorString)
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Vortex1->FitNick(Nickname, randomSuffix());
+    const QString nick = Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix());
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
 }
@@ -300,7 +303,7 @@ void TForm1::Vortex1CertificateError(const QString &Reason)
 void TForm1::Button1Click()
 {
     clearGames();
-    Vortex1->Say(LobbyChannel, Update2);
+    Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Button1->setEnabled(false);
     if (!Timer1->isActive())
         Timer1->start();
@@ -321,12 +324,8 @@ void TForm1::Button4Click()
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->GameChannel = QLatin1Char('#') + name;
-    m_game->TargetArticle = QString(target).replace(QLatin1Char(' '), QLatin1Char('_'));
-    m_game->IsHost = true;
-    m_game->Started = false;
-    m_game->GameOpen = true;
-    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
+    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
+                     QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), true);
     Vortex1->Quit();
 }
 
@@ -336,20 +335,13 @@ void TForm1::Button2Click()
     const QString name = umValidEdit1->text();
     if (!selected || !selected->isSelected() || name.isEmpty())
         return;
-    TWords words;
-    words.SetText(selected->text());
+    const QString host = selected->data(HostRole).toString();
+    const QString target = selected->data(TargetRole).toString();
     m_game->show();
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->GameChannel = QLatin1Char('#') + words.Word(0);
-    m_game->TargetArticle = words.Word(2);
-    m_game->IsHost = false;
-    m_game->Started = false;
-    m_game->Vortex1->IrcOptions.MyNick = Vortex1->FitNick(name);
-    m_game->Button1->setEnabled(true);
-    m_game->Memo1->appendPlainText(
-        QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
+    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, false);
     Vortex1->Quit();
 }
 
@@ -375,7 +367,7 @@ void TForm1::Memo2KeyPress()
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
         Vortex1->Say(LobbyChannel, text);
-        log(QStringLiteral("> You said: ") + text);
+        log(ConnectionLog::YouSaid + text);
     } else {
         log(ConnectionLog::NotSent + text);
     }
@@ -394,8 +386,8 @@ void TForm1::log(const QString &line)
 
 void TForm1::saveNick()
 {
-    m_store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, umValidEdit1->text(),
-                               ValueKind::String);
+    m_store.WriteRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value,
+                               umValidEdit1->text(), ValueKind::String);
 }
 
 void TForm1::clearGames()

@@ -5,8 +5,6 @@
 #include "recentdecodes.h"
 #include "servertext.h"
 
-#include <QRandomGenerator>
-
 #include <cstring>
 #include <exception>
 
@@ -15,16 +13,6 @@ namespace {
 // Every server takes nicknames of nine letters.
 constexpr int MinNickLength = 9;
 const QString GuestNick = QStringLiteral("Guest");
-
-// The parts of a server line of the registered phase.
-struct LineParts
-{
-    QByteArrayView prefix;
-    QByteArrayView command;
-    QByteArrayView param1;
-    QByteArrayView param2;
-    QByteArrayView trailing;
-};
 
 // The sender of a line, read from its prefix "nick!ident@host".
 struct Sender
@@ -55,34 +43,6 @@ qsizetype wordEnd(QByteArrayView line, qsizetype pos)
 {
     const qsizetype blank = find(line, ' ', pos);
     return blank < 0 ? line.size() : blank;
-}
-
-LineParts parseLine(QByteArrayView line)
-{
-    LineParts parts;
-    qsizetype pos = 0;
-    if (line.startsWith(':')) {
-        const qsizetype end = wordEnd(line, 1);
-        parts.prefix = line.sliced(1, end - 1);
-        pos = skipBlanks(line, end);
-    }
-    qsizetype end = wordEnd(line, pos);
-    parts.command = line.sliced(pos, end - pos);
-    pos = skipBlanks(line, end);
-    // A middle parameter is a word followed by a blank; the rest is trailing.
-    for (QByteArrayView *param : {&parts.param1, &parts.param2}) {
-        if (pos >= line.size() || line[pos] == ':')
-            break;
-        end = find(line, ' ', pos);
-        if (end < 0)
-            break;
-        *param = line.sliced(pos, end - pos);
-        pos = skipBlanks(line, end);
-    }
-    parts.trailing = line.sliced(pos);
-    if (parts.trailing.startsWith(':'))
-        parts.trailing = parts.trailing.sliced(1);
-    return parts;
 }
 
 Sender parseSender(QByteArrayView prefix)
@@ -142,6 +102,52 @@ int replyNumber(QByteArrayView word)
     return number;
 }
 
+// What a numeric reply means to the client.
+enum class Reply { Ignored, Welcome, Motd, Supported, MotdEnd, ErroneousNick, NickInUse };
+
+// The replies read in each phase of a connection: registration (up to the
+// end of the message of the day) and registered. Any other is ignored.
+struct ReplyRule
+{
+    int number;
+    Reply registration;
+    Reply registered;
+};
+
+// clang-format off
+constexpr ReplyRule ReplyRules[] = {
+    // number  registration          registered
+    {1,        Reply::Welcome,       Reply::Ignored},
+    {2,        Reply::Motd,          Reply::Ignored},
+    {3,        Reply::Motd,          Reply::Ignored},
+    {4,        Reply::Motd,          Reply::Ignored},
+    {5,        Reply::Supported,     Reply::Ignored},
+    {250,      Reply::Ignored,       Reply::Motd},
+    {251,      Reply::Motd,          Reply::Motd},
+    {252,      Reply::Motd,          Reply::Motd},
+    {253,      Reply::Motd,          Reply::Motd},
+    {254,      Reply::Motd,          Reply::Motd},
+    {255,      Reply::Motd,          Reply::Motd},
+    {265,      Reply::Ignored,       Reply::Motd},
+    {266,      Reply::Ignored,       Reply::Motd},
+    {372,      Reply::Ignored,       Reply::Motd},
+    {373,      Reply::Ignored,       Reply::Motd},
+    {375,      Reply::Ignored,       Reply::Motd},
+    {376,      Reply::MotdEnd,       Reply::MotdEnd},
+    {422,      Reply::MotdEnd,       Reply::Ignored},
+    {432,      Reply::ErroneousNick, Reply::Ignored},
+    {433,      Reply::NickInUse,     Reply::NickInUse},
+};
+// clang-format on
+
+Reply replyOf(int number, bool registered)
+{
+    for (const ReplyRule &rule : ReplyRules)
+        if (rule.number == number)
+            return registered ? rule.registered : rule.registration;
+    return Reply::Ignored;
+}
+
 enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick };
 
 UserCommand userCommandOf(QByteArrayView command)
@@ -179,6 +185,16 @@ DecodedSender decodeSender(QByteArrayView prefix)
 }
 
 } // namespace
+
+// The parts of a server line of the registered phase.
+struct IrcLineHandler::LineParts
+{
+    QByteArrayView prefix;
+    QByteArrayView command;
+    QByteArrayView param1;
+    QByteArrayView param2;
+    QByteArrayView trailing;
+};
 
 // One cache per kind of text, so that the references that one event is
 // raised with never share a slot.
@@ -223,15 +239,15 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
         return;
     }
     if (line.startsWith("ERROR")) {
-        if (*m_events.serverError)
-            raise("OnServerError", *m_events.serverError, text(line));
+        if (m_events.OnServerError)
+            raise("OnServerError", m_events.OnServerError, text(line));
         return;
     }
     const qsizetype secondStart = skipBlanks(line, wordEnd(line, 0));
     const qsizetype secondEnd = wordEnd(line, secondStart);
     const int reply = replyNumber(line.sliced(secondStart, secondEnd - secondStart));
-    switch (reply) {
-    case 1: {
+    switch (replyOf(reply, false)) {
+    case Reply::Welcome: {
         const qsizetype thirdStart = skipBlanks(line, secondEnd);
         const QByteArrayView registered =
             line.sliced(thirdStart, wordEnd(line, thirdStart) - thirdStart);
@@ -241,33 +257,26 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
         motd(parseLine(line).trailing, false);
         break;
     }
-    case 376:
-    case 422:
-        m_registered = true;
-        motd(parseLine(line).trailing, true);
+    case Reply::Motd:
+        motd(parseLine(line).trailing, false);
         break;
-    case 432:
-        retryErroneousNick(parseLine(line).param2);
-        break;
-    case 433:
-        if (*m_events.nickInUse)
-            raise("OnNickInUse", *m_events.nickInUse, QString(m_nick));
-        break;
-    case 5:
+    case Reply::Supported:
         readSupported(line);
         motd(parseLine(line).trailing, false);
         break;
-    case 2:
-    case 3:
-    case 4:
-    case 251:
-    case 252:
-    case 253:
-    case 254:
-    case 255:
-        motd(parseLine(line).trailing, false);
+    case Reply::MotdEnd:
+        m_registered = true;
+        motd(parseLine(line).trailing, true);
         break;
-    default:
+    case Reply::ErroneousNick:
+        retryErroneousNick(parseLine(line).param2);
+        break;
+    case Reply::NickInUse:
+        // The nickname refused is the one asked for.
+        if (m_events.OnNickInUse)
+            raise("OnNickInUse", m_events.OnNickInUse, QString(m_nick));
+        break;
+    case Reply::Ignored:
         break;
     }
 }
@@ -278,46 +287,46 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
     if (!quoteServer(line))
         return;
     const QByteArrayView command = parts.command;
-
     if (command.size() == 3 && replyNumber(command) >= 0) {
-        switch (replyNumber(command)) {
-        case 433:
-            if (*m_events.nickInUse)
-                raise("OnNickInUse", *m_events.nickInUse, text(parts.param2));
-            break;
-        case 250:
-        case 251:
-        case 252:
-        case 253:
-        case 254:
-        case 255:
-        case 265:
-        case 266:
-        case 372:
-        case 373:
-        case 375:
-            motd(parts.trailing, false);
-            break;
-        case 376:
-            motd(parts.trailing, true);
-            break;
-        default:
-            break;
-        }
+        handleServerReply(replyNumber(command), parts);
         return;
     }
-
     if (equalsIgnoringCase(command, "PING")) {
         m_send(IrcLines::pong(parts.trailing));
         return;
     }
     if (equalsIgnoringCase(command, "ERROR")) {
-        if (*m_events.serverError)
-            raise("OnServerError", *m_events.serverError, text(line));
+        if (m_events.OnServerError)
+            raise("OnServerError", m_events.OnServerError, text(line));
         return;
     }
+    handleUserCommand(line, parts);
+}
 
-    const UserCommand userCommand = userCommandOf(command);
+void IrcLineHandler::handleServerReply(int reply, const LineParts &parts)
+{
+    switch (replyOf(reply, true)) {
+    case Reply::Motd:
+        motd(parts.trailing, false);
+        break;
+    case Reply::MotdEnd:
+        motd(parts.trailing, true);
+        break;
+    case Reply::NickInUse:
+        if (m_events.OnNickInUse)
+            raise("OnNickInUse", m_events.OnNickInUse, text(parts.param2));
+        break;
+    case Reply::Welcome:
+    case Reply::Supported:
+    case Reply::ErroneousNick:
+    case Reply::Ignored:
+        break;
+    }
+}
+
+void IrcLineHandler::handleUserCommand(QByteArrayView line, const LineParts &parts)
+{
+    const UserCommand userCommand = userCommandOf(parts.command);
     if (userCommand == UserCommand::None)
         return;
     // What users do always comes with who did it.
@@ -333,17 +342,17 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
         if (parts.trailing.isEmpty() || parts.trailing.front() == '\x01')
             return;
         // Only channels of the "#" kind carry the game.
-        if (parts.param1.startsWith('#') && *m_events.channelMessage) {
+        if (parts.param1.startsWith('#') && m_events.OnChannelMessage) {
             const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("OnChannelMessage", *m_events.channelMessage,
+            raise("OnChannelMessage", m_events.OnChannelMessage,
                   m_recent->channels.decode(parts.param1), text(parts.trailing), from.nick,
                   from.ident, from.host);
         }
         return;
     case UserCommand::Join:
-        if (*m_events.userJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick)) {
+        if (m_events.AfterUserJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick)) {
             const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("AfterUserJoin", *m_events.userJoin, from.nick, from.userHost,
+            raise("AfterUserJoin", m_events.AfterUserJoin, from.nick, from.userHost,
                   m_recent->channels.decode(parts.trailing));
         }
         return;
@@ -351,17 +360,17 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
         // "PART #channel" names its channel as the trailing text.
         const bool hasReason = !parts.param1.isEmpty();
         const QByteArrayView channel = hasReason ? parts.param1 : parts.trailing;
-        if (*m_events.userPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
+        if (m_events.AfterUserPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
             const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("AfterUserPart", *m_events.userPart, from.nick, from.userHost,
+            raise("AfterUserPart", m_events.AfterUserPart, from.nick, from.userHost,
                   m_recent->channels.decode(channel), hasReason ? text(parts.trailing) : QString());
         }
         return;
     }
     case UserCommand::Quit:
-        if (*m_events.userQuit)
-            raise("AfterUserQuit", *m_events.userQuit, m_recent->senders.decode(parts.prefix).nick,
-                  text(parts.trailing));
+        if (m_events.AfterUserQuit)
+            raise("AfterUserQuit", m_events.AfterUserQuit,
+                  m_recent->senders.decode(parts.prefix).nick, text(parts.trailing));
         return;
     case UserCommand::Nick:
         if (!parts.trailing.isEmpty() && isOwnNick(sender.nick))
@@ -370,6 +379,34 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
     case UserCommand::None:
         return;
     }
+}
+
+IrcLineHandler::LineParts IrcLineHandler::parseLine(QByteArrayView line)
+{
+    LineParts parts;
+    qsizetype pos = 0;
+    if (line.startsWith(':')) {
+        const qsizetype end = wordEnd(line, 1);
+        parts.prefix = line.sliced(1, end - 1);
+        pos = skipBlanks(line, end);
+    }
+    qsizetype end = wordEnd(line, pos);
+    parts.command = line.sliced(pos, end - pos);
+    pos = skipBlanks(line, end);
+    // A middle parameter is a word followed by a blank; the rest is trailing.
+    for (QByteArrayView *param : {&parts.param1, &parts.param2}) {
+        if (pos >= line.size() || line[pos] == ':')
+            break;
+        end = find(line, ' ', pos);
+        if (end < 0)
+            break;
+        *param = line.sliced(pos, end - pos);
+        pos = skipBlanks(line, end);
+    }
+    parts.trailing = line.sliced(pos);
+    if (parts.trailing.startsWith(':'))
+        parts.trailing = parts.trailing.sliced(1);
+    return parts;
 }
 
 bool IrcLineHandler::isOwnNick(QByteArrayView nick)
@@ -422,8 +459,7 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
         return;
     }
     if (m_erroneousNicks <= 2) {
-        m_send(IrcLines::nick(GuestNick
-                              + QString::number(QRandomGenerator::global()->bounded(10000))));
+        m_send(IrcLines::nick(GuestNick + IrcLines::randomNickSuffix()));
         return;
     }
     qCWarning(lcIrc) << "The server refuses every nickname tried:" << refused;
@@ -431,12 +467,12 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
 
 bool IrcLineHandler::quoteServer(QByteArrayView line)
 {
-    return !*m_events.quoteServer || raise("OnQuoteServer", *m_events.quoteServer, text(line));
+    return !m_events.OnQuoteServer || raise("OnQuoteServer", m_events.OnQuoteServer, text(line));
 }
 
 bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd)
 {
-    return !*m_events.motd || raise("OnMOTD", *m_events.motd, decodeServerText(text), endOfMotd);
+    return !m_events.OnMOTD || raise("OnMOTD", m_events.OnMOTD, decodeServerText(text), endOfMotd);
 }
 
 template <typename Callback, typename... Args>

@@ -18,7 +18,9 @@ public:
     // Hands one line, without its CR LF, to the connection.
     using SendLine = std::function<void(const QByteArray &line)>;
 
-    // nickInEffect is the client's nickname setting: read to tell the client's
+    // The events are read when raised, so that a window may set them at any
+    // time; they must outlive the handler. nickInEffect is the client's
+    // nickname setting: read to tell the client's
     // own lines from those of others, and written when the server registers or
     // renames the client.
     IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send);
@@ -43,7 +45,11 @@ public:
 
 private:
     void handleRegistrationLine(QByteArrayView line);
+    struct LineParts;
+    static LineParts parseLine(QByteArrayView line);
     void handleRegisteredLine(QByteArrayView line);
+    void handleServerReply(int reply, const LineParts &parts);
+    void handleUserCommand(QByteArrayView line, const LineParts &parts);
     bool isOwnNick(QByteArrayView nick);
     bool quoteServer(QByteArrayView line);
     bool motd(QByteArrayView text, bool endOfMotd);
@@ -56,7 +62,7 @@ private:
     template <typename Callback, typename... Args>
     bool raise(const char *event, const Callback &callback, const Args &...args);
 
-    IrcEvents m_events;
+    const IrcEvents &m_events;
     QString &m_nick;
     SendLine m_send;
     bool m_registered = false;

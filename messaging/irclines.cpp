@@ -2,6 +2,8 @@
 
 #include "irclog.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 // What a server puts in front of a line that it relays: ":" nick "!" ident
@@ -180,6 +182,11 @@ QList<QByteArray> privmsg(const QString &target, const QString &text, const QStr
     if (lines.isEmpty())
         lines.append(head);
     return lines;
+}
+
+QString randomNickSuffix()
+{
+    return QString::number(QRandomGenerator::global()->bounded(10000));
 }
 
 } // namespace IrcLines

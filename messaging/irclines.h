@@ -22,6 +22,10 @@ QByteArray quit(const QString &reason);
 QByteArray ping(const QString &token);
 QByteArray pong(QByteArrayView argument);
 
+// Up to four random digits, put after a nickname to set it apart from one
+// that is in use.
+QString randomNickSuffix();
+
 // The bytes of text that one PRIVMSG to target can carry so that the other
 // clients receive it whole; senderNick is the nickname that the server puts
 // in front of the relayed line.

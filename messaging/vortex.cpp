@@ -74,10 +74,8 @@ TVortex::TVortex(QObject *parent)
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this,
             [this] { shielded("Reconnection", [this] { Connect(); }); });
-    const IrcEvents events{&OnQuoteServer,    &OnMOTD,        &OnNickInUse,   &OnServerError,
-                           &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit};
     m_handler = std::make_unique<IrcLineHandler>(
-        events, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); });
+        *this, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); });
 }
 
 TVortex::~TVortex()
@@ -123,9 +121,8 @@ void TVortex::Connect()
         return;
     }
 
-    QTcpSocket *socket = IrcOptions.Tls ? makeTlsSocket() : new QTcpSocket(this);
+    QTcpSocket *socket = makeSocket();
     m_socket = socket;
-    socket->setProxy(QNetworkProxy::NoProxy);
     socket->setReadBufferSize(SocketReadBuffer);
     // Queued: the registration lines read the settings only after the
     // handler that called Connect has written them.
@@ -141,9 +138,10 @@ void TVortex::Connect()
         m_pinged = false;
         m_silence->start(m_idleMs);
     });
-    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+    if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
+        reportCertificateErrors(tls);
         connect(tls, &QSslSocket::encrypted, this, registerWhenReady, Qt::QueuedConnection);
-    else
+    } else
         connect(socket, &QTcpSocket::connected, this, registerWhenReady, Qt::QueuedConnection);
     connect(socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
@@ -176,16 +174,41 @@ void TVortex::Connect()
         connectToAddresses({literal});
 }
 
+void TVortex::setSocket(QTcpSocket *socket)
+{
+    if (socket == m_givenSocket)
+        return;
+    if (m_socket == m_givenSocket)
+        dropSocket();
+    delete m_givenSocket;
+    m_givenSocket = socket;
+    if (socket)
+        socket->setParent(this);
+}
+
 // Verification is left on: a certificate that fails it ends the handshake,
 // and nothing is ever sent in its place.
-QSslSocket *TVortex::makeTlsSocket()
+QTcpSocket *TVortex::makeSocket()
 {
+    if (m_givenSocket)
+        return m_givenSocket;
+    if (!IrcOptions.Tls) {
+        auto *socket = new QTcpSocket(this);
+        socket->setProxy(QNetworkProxy::NoProxy);
+        return socket;
+    }
     auto *socket = new QSslSocket(this);
+    socket->setProxy(QNetworkProxy::NoProxy);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     if (!IrcOptions.CaFile.isEmpty() && !config.addCaCertificates(IrcOptions.CaFile))
         qCWarning(lcIrc) << "No certificate authority read from" << IrcOptions.CaFile;
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket->setSslConfiguration(config);
+    return socket;
+}
+
+void TVortex::reportCertificateErrors(QSslSocket *socket)
+{
     const quint64 connection = m_connection;
     connect(socket, &QSslSocket::sslErrors, this,
             [this, connection](const QList<QSslError> &errors) {
@@ -210,7 +233,6 @@ QSslSocket *TVortex::makeTlsSocket()
                     },
                     Qt::QueuedConnection);
             });
-    return socket;
 }
 
 void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
@@ -389,7 +411,8 @@ void TVortex::dropSocket()
         return;
     m_socket->disconnect(this);
     m_socket->abort();
-    m_socket->deleteLater();
+    if (m_socket != m_givenSocket)
+        m_socket->deleteLater();
     m_socket = nullptr;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ircevents.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class HostLookup;
@@ -37,9 +38,15 @@ struct TIrcOptions
 };
 
 // The game's IRC client: one connection to one server, driven by the event
-// loop of the thread it lives on. Events are raised synchronously, one server
-// line at a time, each handler running to its end before the next line.
-class TVortex : public QObject
+// loop of the thread it lives on. Its events (IrcEvents) are raised
+// synchronously, one server line at a time, each handler running to its end
+// before the next line.
+//
+// Connect only starts the connection: it registers once the event loop has
+// had its turn, with the settings as they are then. So a handler that calls
+// Connect and then writes IrcOptions.MyNick registers under the nick written
+// after Connect.
+class TVortex : public QObject, public IrcEvents
 {
     Q_OBJECT
 
@@ -50,6 +57,11 @@ public:
     TIrcOptions IrcOptions;
 
     void Connect();
+    // The socket for every later Connect, instead of the one that Connect
+    // makes by itself (a QTcpSocket, or a QSslSocket verifying the server
+    // under IrcOptions.Tls): a QSslSocket set up by the caller, a proxy or a
+    // test's socket. A QSslSocket connects encrypted. The client takes it over.
+    void setSocket(QTcpSocket *socket);
     void Join(const QString &channel, const QString &key = QString());
     void Say(const QString &target, const QString &text);
     void Quote(const QString &line);
@@ -69,28 +81,11 @@ public:
     // time that a connection may take to be made.
     void setKeepAlive(int idleMs, int timeoutMs);
 
-    std::function<void(const QString &Command)> OnQuoteServer;
-    std::function<void(const QString &Line, bool EndOfMotd)> OnMOTD;
-    std::function<void(const QString &Nickname)> OnNickInUse;
-    std::function<void(const QString &ErrorString)> OnServerError;
-    std::function<void(const QString &Channelname, const QString &Content, const QString &Nickname,
-                       const QString &Ident, const QString &Mask)>
-        OnChannelMessage;
-    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channel)>
-        AfterUserJoin;
-    std::function<void(const QString &Nickname, const QString &Hostname, const QString &Channelname,
-                       const QString &Reason)>
-        AfterUserPart;
-    std::function<void(const QString &Nickname, const QString &Reason)> AfterUserQuit;
-    // A registered connection has ended, other than by Quit.
-    std::function<void(const QString &Reason)> OnConnectionLost;
-    // The server's certificate did not verify; the connection is dropped.
-    std::function<void(const QString &Reason)> OnCertificateError;
-
 private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
     void connectToNextAddress();
-    QSslSocket *makeTlsSocket();
+    QTcpSocket *makeSocket();
+    void reportCertificateErrors(QSslSocket *socket);
     bool isEstablished() const;
     void startRegistration();
     void readLines();
@@ -101,6 +96,8 @@ private:
     QString localIPv4Address() const;
 
     QTcpSocket *m_socket = nullptr;
+    // The socket handed in by setSocket, kept from one connection to the next.
+    QTcpSocket *m_givenSocket = nullptr;
     HostLookup *m_lookup;
     // The server's addresses not tried yet, and its port.
     QList<QHostAddress> m_addresses;

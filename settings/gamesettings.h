@@ -3,6 +3,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+// Where the player's nickname is kept in the settings store.
+namespace SavedNick {
+inline const QString Key = QStringLiteral("\\Software\\QuorVane");
+inline const QString Value = QStringLiteral("Nick");
+} // namespace SavedNick
+
 // The values a player never types: where the IRC network and the encyclopedia
 // are, and the pages shown at the end of a game. Read once at start from the
 // environment, with the defaults a player gets.

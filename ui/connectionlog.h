@@ -2,11 +2,14 @@
 
 #include <QString>
 
-// The lines that the windows log about their connection to the IRC server.
+// The lines that the windows log about their chat and their connection to the
+// IRC server.
 namespace ConnectionLog {
 
 inline const QString Lost =
     QStringLiteral("> The connection to the server was lost. Reconnecting...");
+// Put before a chat text that was sent.
+inline const QString YouSaid = QStringLiteral("> You said: ");
 // Put before a chat text that could not be sent.
 inline const QString NotSent = QStringLiteral("> Not connected to the server; not sent: ");
 

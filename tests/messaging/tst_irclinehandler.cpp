@@ -1,4 +1,5 @@
 #include "irceventlog.h"
+#include "ircevents.h"
 #include "irclinehandler.h"
 #include "irclinereader.h"
 
@@ -13,12 +14,10 @@ namespace {
 
 // One client without a socket: server bytes go in through the reader, and
 // every event and every line to send is written down.
-struct Client
+struct Client : IrcEvents
 {
     Client()
-        : handler(IrcEvents{&OnQuoteServer, &OnMOTD, &OnNickInUse, &OnServerError,
-                            &OnChannelMessage, &AfterUserJoin, &AfterUserPart, &AfterUserQuit},
-                  nick, [this](const QByteArray &line) { sent.append(line); })
+        : handler(*this, nick, [this](const QByteArray &line) { sent.append(line); })
     {}
 
     void record() { recordIrcEvents(*this, events); }
@@ -36,18 +35,6 @@ struct Client
         for (const QByteArray &line : lines)
             feed(line + "\r\n");
     }
-
-    std::function<void(const QString &)> OnQuoteServer;
-    std::function<void(const QString &, bool)> OnMOTD;
-    std::function<void(const QString &)> OnNickInUse;
-    std::function<void(const QString &)> OnServerError;
-    std::function<void(const QString &, const QString &, const QString &, const QString &,
-                       const QString &)>
-        OnChannelMessage;
-    std::function<void(const QString &, const QString &, const QString &)> AfterUserJoin;
-    std::function<void(const QString &, const QString &, const QString &, const QString &)>
-        AfterUserPart;
-    std::function<void(const QString &, const QString &)> AfterUserQuit;
 
     QString nick;
     QStringList events;

@@ -68,6 +68,28 @@ struct Rig
     QStringList events;
 };
 
+// Takes every connection to one port, whatever port it is asked for, as a
+// proxy would.
+class RedirectingSocket : public QTcpSocket
+{
+public:
+    explicit RedirectingSocket(quint16 port)
+        : m_port(port)
+    {}
+
+    void connectToHost(const QString &host, quint16, OpenMode mode,
+                       NetworkLayerProtocol protocol) override
+    {
+        ++connects;
+        QTcpSocket::connectToHost(host, m_port, mode, protocol);
+    }
+
+    int connects = 0;
+
+private:
+    quint16 m_port;
+};
+
 QByteArray privmsgs(const QByteArray &channel, int count)
 {
     QByteArray bytes;
@@ -100,6 +122,7 @@ private slots:
     void nestedEventLoopInAHandlerKeepsTheOrder();
     void connectAgainDropsTheOldConnection();
     void connectWithoutHostInsideAHandler();
+    void givenSocketCarriesEveryConnection();
     void farewellsLeaveWhenTheClientEnds();
     void largeFarewellLeavesWhole();
 };
@@ -394,6 +417,26 @@ void TestVortexWire::connectWithoutHostInsideAHandler()
     QVERIFY(rig.events.contains("OnChannelMessage first"));
     QVERIFY(!rig.events.contains("OnChannelMessage second"));
     QVERIFY(!rig.vortex->findChild<QTcpSocket *>());
+}
+
+void TestVortexWire::givenSocketCarriesEveryConnection()
+{
+    Rig rig;
+    // Nothing listens there: only the given socket reaches the server.
+    rig.vortex->IrcOptions.ServerPort = QStringLiteral("1");
+    auto *socket = new RedirectingSocket(rig.server.port());
+    rig.vortex->setSocket(socket);
+    QCOMPARE(socket->parent(), rig.vortex.get());
+    QVERIFY(rig.connectAndRegister());
+    QCOMPARE(socket->connects, 1);
+
+    rig.vortex->Connect();
+    QTRY_COMPARE(rig.server.connectionCount(), 2);
+    QVERIFY(rig.server.waitForLines(2));
+    QCOMPARE(rig.server.receivedLines(),
+             (Lines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Me"}));
+    QCOMPARE(socket->connects, 2);
+    QCOMPARE(rig.vortex->findChildren<QTcpSocket *>(), QList<QTcpSocket *>{socket});
 }
 
 void TestVortexWire::farewellsLeaveWhenTheClientEnds()

@@ -5,13 +5,9 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTcpSocket>
 
 namespace {
-
-const QString NickKey = QStringLiteral("\\Software\\QuorVane");
-const QString NickValue = QStringLiteral("Nick");
 
 // The races that the copies of a test finish go into a history of the test
 // process's own, never into the user's.
@@ -36,8 +32,8 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
     settings.CaFile = tlsCaFile;
     settings.ArticleBaseUrl = articleBaseUrl;
     if (!savedNick.isEmpty())
-        store.WriteRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, savedNick,
-                                 ValueKind::String);
+        store.WriteRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value,
+                                 savedNick, ValueKind::String);
     windows = std::make_unique<WindowSet>(settings, store, [this] { ++restarts; });
     windows->lobby.show();
 }
@@ -50,14 +46,7 @@ void GameCopy::openGame(const QString &ircHost, const QString &nick, const QStri
     game.show();
     game.Vortex1->Connect();
     windows->lobby.hide();
-    game.GameChannel = channel;
-    game.TargetArticle = target;
-    game.IsHost = host;
-    game.Started = false;
-    game.GameOpen = host;
-    game.Vortex1->IrcOptions.MyNick = nick;
-    if (!host)
-        game.Button1->setEnabled(true);
+    game.openGame(nick, channel, target, host);
 }
 
 QStringList GameCopy::gameListEntries() const
@@ -82,7 +71,7 @@ QString GameCopy::gameLog() const
 QString GameCopy::savedNick() const
 {
     RegistryValue nick;
-    store.ReadRegistryValue(RegistryRoot::CurrentUser, NickKey, NickValue, nick);
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, nick);
     return nick.toText();
 }
 

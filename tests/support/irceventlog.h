@@ -1,14 +1,15 @@
 #pragma once
 
+#include "ircevents.h"
+
 #include <QString>
 #include <QStringList>
 
 // Writes every event of an IRC client into a list, one entry per event: its
 // name, a blank and its arguments joined by "|", such as
-// "AfterUserJoin Bob|~quor@host|#quorvanerun". Works on anything with the
-// client's event members (TVortex, or a line handler's test double).
-template <typename Client>
-void recordIrcEvents(Client &client, QStringList &events)
+// "AfterUserJoin Bob|~quor@host|#quorvanerun". The connection's own events
+// (lost, certificate) are left as they are.
+inline void recordIrcEvents(IrcEvents &client, QStringList &events)
 {
     client.OnQuoteServer = [&events](const QString &command) {
         events << QStringLiteral("OnQuoteServer ") + command;
