@@ -205,10 +205,13 @@ void TestHostileInput::oddNicksAndMarkupOnARealServer()
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("[Odd]^ - <i>Tilted</i>"));
 
-    // Nothing came back to the one who asked.
+    // Nothing came back to the one who asked. Alice's "update2" may reach
+    // it when the server handles Alice's join before the other's and the
+    // message after it.
     QVERIFY(other.sync());
     for (const QByteArray &line : other.lines())
-        QVERIFY2(!line.startsWith(":Alice!"), line.constData());
+        QVERIFY2(!line.startsWith(":Alice!") || line.endsWith(" PRIVMSG #quorvanerun :update2"),
+                 line.constData());
 
     QCOMPARE(dialogs.boxes.size(), 0);
 }
