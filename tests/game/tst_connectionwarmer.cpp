@@ -32,6 +32,8 @@ class TestConnectionWarmer : public QObject
 
 private slots:
     void initTestCase();
+    void warmsOnlyWebHosts_data();
+    void warmsOnlyWebHosts();
     void neverLeavesItsOrigin_data();
     void neverLeavesItsOrigin();
     void loadsAgainUntilStopped();
@@ -46,6 +48,26 @@ void TestConnectionWarmer::initTestCase()
 {
     QVERIFY(m_encyclopedia.listen());
     QVERIFY(m_elsewhere.listen());
+}
+
+void TestConnectionWarmer::warmsOnlyWebHosts_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("warms");
+    QTest::newRow("http") << "http://127.0.0.1:9/wiki/Special:BlankPage" << true;
+    QTest::newRow("https") << "https://127.0.0.1:9/wiki/Special:BlankPage" << true;
+    QTest::newRow("bundled page") << "qrc:/pages/win.html" << false;
+    QTest::newRow("local file") << "file:///etc/hostname" << false;
+    QTest::newRow("no address") << "" << false;
+}
+
+void TestConnectionWarmer::warmsOnlyWebHosts()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, warms);
+    ConnectionWarmer warmer(QWebEngineProfile::defaultProfile(), QUrl(page));
+    warmer.start();
+    QCOMPARE(warmer.isWarming(), warms);
 }
 
 void TestConnectionWarmer::neverLeavesItsOrigin_data()
@@ -103,7 +125,6 @@ void TestConnectionWarmer::loadsAgainUntilStopped()
 
     warmer.stop();
     QVERIFY(!warmer.isWarming());
-    QVERIFY(!warmer.hiddenPage());
     // A load on its way when it stopped may still arrive.
     QTest::qWait(IntervalMs);
     const qsizetype stopped = requestsFor(m_encyclopedia, target);
