@@ -1,18 +1,31 @@
 // Time from the start of a race (the host settings made, the view asked for
-// Special:Random on the sample encyclopedia) to the first article loaded,
-// with the engine warmed up as the game window opens, and cold.
-// Every sample is a fresh process: only the first article after the start
-// counts.
+// Special:Random) to the first article loaded, from the sample encyclopedia
+// over HTTPS playing a far server: every answer a round trip after its
+// request, every new connection some round trips more for its set-up (name
+// look-up, TCP and TLS handshakes). Beside it the floor: two round trips, for
+// the random page's redirect and the article, plus the time that the same
+// start takes on loopback.
 //
-// usage: browserbench [ROUNDS]
+// Every sample is a fresh process, with a server of its own in this one:
+// only the first article after the start counts. The cases:
+//   loopback      no distance; the engine and a connection warm, as in the game
+//   warm          far; the engine warm, a connection kept warm, as in the game
+//   cold          far; the engine warm, no connection kept warm
+//   cold engine   far; the view and the engine made at the start
+//
+// usage: browserbench [ROUNDS] [ROUND_TRIP_MS] [SETUP_ROUND_TRIPS]
 
 #include "browserview.h"
 #include "configurebrowserview.h"
 #include "sampleencyclopedia.h"
+#include "selfsignedcertificate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,8 +34,24 @@
 
 namespace {
 
-// The player reads the target before pressing "I'm Ready"; a second is short.
-constexpr int ReadingTimeMs = 1000;
+// The player reads the target before pressing "I'm Ready"; two seconds are
+// short, and time enough for the connection to be warmed from far away.
+constexpr int ReadingTimeMs = 2000;
+
+struct Case
+{
+    const char *name;
+    bool far;
+    bool warmEngine;
+    bool warmConnection;
+};
+
+constexpr Case Cases[] = {
+    {"loopback", false, true, true},
+    {"warm", true, true, true},
+    {"cold", true, true, false},
+    {"cold engine", true, false, false},
+};
 
 double median(QList<double> values)
 {
@@ -31,16 +60,10 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-// One sample: prints the time to open the window and the time from the start
-// to the first article, in ms. Warm, the view opens with the window and warms
-// up as it is shown; cold, the window opens without it, and the view, the
-// engine and the page are made at the start.
-int sample(int argc, char *argv[], bool warm)
+// One sample: prints the time from the start to the first article, in ms.
+int sample(int argc, char *argv[], const Case &which, const QString &articleBaseUrl)
 {
     QApplication app(argc, argv);
-    SampleEncyclopedia encyclopedia(1);
-    if (!encyclopedia.listen())
-        return 1;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     window.resize(861, 725);
@@ -50,24 +73,23 @@ int sample(int argc, char *argv[], bool warm)
         layout->addWidget(view);
         view->show();
     };
+    if (which.warmEngine)
+        makeView();
+    if (which.warmConnection)
+        view->keepConnectionWarm(articleBaseUrl);
+    window.show();
 
     QElapsedTimer clock;
-    clock.start();
-    if (warm)
-        makeView();
-    window.show();
-    const double openMs = clock.nsecsElapsed() / 1e6;
-
     QTimer::singleShot(ReadingTimeMs, &app, [&] {
         clock.start();
-        if (!warm)
+        if (!view)
             makeView();
         ConfigureBrowserView(view);
         QObject::connect(view->page(), &QWebEnginePage::loadFinished, &app, [&](bool ok) {
-            QTextStream(stdout) << openMs << ' ' << clock.nsecsElapsed() / 1e6 << Qt::endl;
+            QTextStream(stdout) << clock.nsecsElapsed() / 1e6 << Qt::endl;
             app.exit(ok ? 0 : 1);
         });
-        view->navigate(encyclopedia.articleBaseUrl() + QStringLiteral("Special:Random"));
+        view->navigate(articleBaseUrl + QStringLiteral("Special:Random"));
     });
     return app.exec();
 }
@@ -76,35 +98,76 @@ int sample(int argc, char *argv[], bool warm)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--sample") == 0)
-        return sample(argc, argv, qstrcmp(argv[2], "warm") == 0);
+    if (argc == 4 && qstrcmp(argv[1], "--sample") == 0) {
+        const Case &which = Cases[QByteArray(argv[2]).toInt()];
+        return sample(argc, argv, which, QString::fromUtf8(argv[3]));
+    }
 
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 11;
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 11;
+    const int roundTripMs = argc > 2 ? QByteArray(argv[2]).toInt() : 100;
+    const int setupRoundTrips = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
     QTextStream out(stdout);
+    const SelfSignedCertificate certificate = SelfSignedCertificate::make();
+    if (certificate.isNull()) {
+        out << certificate.errorString() << Qt::endl;
+        return 1;
+    }
+    // The samples' engines take this one certificate, and no other one that
+    // no authority vouches for.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+                           + QStringLiteral(" --ignore-certificate-errors-spki-list=")
+                           + QString::fromLatin1(certificate.publicKeyHash()));
+
     out << "platform: " << qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))
-        << ", rounds: " << rounds << Qt::endl;
-    for (const char *mode : {"warm", "cold"}) {
-        QList<double> opens;
+        << ", rounds: " << rounds << ", HTTPS, round trip " << roundTripMs
+        << " ms, a new connection " << setupRoundTrips << " round trips more" << Qt::endl;
+    QHash<QString, double> medians;
+    for (int c = 0; c < int(std::size(Cases)); ++c) {
+        const Case &which = Cases[c];
         QList<double> starts;
         for (int i = 0; i < rounds; ++i) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--sample"), QString::fromLatin1(mode)});
-            if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-                out << mode << ": sample " << i << " failed" << Qt::endl;
+            SampleEncyclopedia encyclopedia(quint32(i + 1));
+            encyclopedia.useTls(certificate.certificate(), certificate.key());
+            if (which.far)
+                encyclopedia.setDistance({std::chrono::milliseconds(roundTripMs), setupRoundTrips});
+            if (!encyclopedia.listen()) {
+                out << encyclopedia.errorString() << Qt::endl;
                 return 1;
             }
-            const QList<QByteArray> figures = child.readAllStandardOutput().simplified().split(' ');
-            opens << figures.value(0).toDouble();
-            starts << figures.value(1).toDouble();
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QEventLoop loop;
+            QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            // The server answers from this event loop while the sample runs.
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--sample"), QString::number(c), encyclopedia.articleBaseUrl()});
+            loop.exec();
+            if (child.state() != QProcess::NotRunning || child.exitCode() != 0) {
+                child.kill();
+                child.waitForFinished();
+                out << which.name << ": sample " << i << " failed" << Qt::endl;
+                return 1;
+            }
+            starts << child.readAllStandardOutput().trimmed().toDouble();
         }
-        out << mode << ": start to first article, median " << median(starts) << " ms (min "
+        medians.insert(QString::fromLatin1(which.name), median(starts));
+        out << qSetFieldWidth(12) << Qt::left << which.name << qSetFieldWidth(0)
+            << " start to first article, median " << median(starts) << " ms (min "
             << *std::min_element(starts.begin(), starts.end()) << ", max "
-            << *std::max_element(starts.begin(), starts.end()) << ")";
-        out << "; opening the window, median " << median(opens) << " ms" << Qt::endl;
+            << *std::max_element(starts.begin(), starts.end()) << ")" << Qt::endl;
     }
-    out << "target: warm start to first article at most 300 ms" << Qt::endl;
+    const double floor = 2 * roundTripMs + medians.value(QStringLiteral("loopback"));
+    out << "floor: two round trips and the loopback time, " << floor << " ms" << Qt::endl;
+    for (const char *name : {"warm", "cold", "cold engine"})
+        out << name << " / floor: " << medians.value(QString::fromLatin1(name)) / floor << "x"
+            << Qt::endl;
+    out << "target: warm within 1.2x the floor" << Qt::endl;
     return 0;
 }

@@ -1,10 +1,15 @@
 // From starting the real program to its lobby having said "update2" in the
-// lobby channel, as a player on a local ngircd sees it, beside a plain
-// client that only registers and joins (plainlobby). Both run in turn, round
-// after round, so that they share the machine's ups and downs; a watching
-// client times what reaches the channel.
+// lobby channel, as a player on a local ngircd sees it, beside a bare program
+// with four empty windows linked with the same Qt modules that goes the same
+// way (barelobby), and a plain client with Qt Core and Network alone
+// (plainlobby). They run in turn, round after round, so that they share the
+// machine's ups and downs; a watching client times what reaches the channel.
 //
-// usage: lobbystartbench [ROUNDS]   (needs ngircd)
+// usage: lobbystartbench [ROUNDS [PROGRAM...]]   (needs ngircd)
+// PROGRAM: copies of the game to measure, the one built beside by default.
+// Offscreen unless QT_QPA_PLATFORM says otherwise; on an X display (for
+// example QT_QPA_PLATFORM=xcb DISPLAY=:1 on a private Xvfb) the programs
+// start as a player's do, the web engine's GL context included.
 
 #include "irctestclient.h"
 #include "ngircdserver.h"
@@ -21,25 +26,19 @@ namespace {
 
 const QByteArray Lobby = "#quorvanerun";
 
-struct Start
-{
-    qint64 joinMs = -1;
-    qint64 update2Ms = -1;
-};
-
 QByteArray senderOf(const QByteArray &line)
 {
     return line.mid(1, line.indexOf('!') - 1);
 }
 
-// Starts the program and waits for its join, and for its update2 when it
-// says one; then ends it and waits for the server to see it go.
-Start measure(IrcTestClient &watcher, const NgircdServer &server, const QString &program,
-              bool saysUpdate2)
+// Starts the program and waits for its join and its update2; then ends it and
+// waits for the server to see it go. The time to the update2 in ms, or -1.
+qint64 measure(IrcTestClient &watcher, const NgircdServer &server, const QString &program)
 {
     QTemporaryDir config, runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QUORVANE_IRC_SERVER"), server.host());
@@ -50,7 +49,7 @@ Start measure(IrcTestClient &watcher, const NgircdServer &server, const QString 
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
 
-    Start start;
+    qint64 update2Ms = -1;
     const qsizetype from = watcher.lines().size();
     QElapsedTimer clock;
     clock.start();
@@ -58,24 +57,21 @@ Start measure(IrcTestClient &watcher, const NgircdServer &server, const QString 
     const qsizetype join = watcher.waitForLine(
         [](const QByteArray &line) { return line.endsWith(" JOIN :" + Lobby); }, from, 30000);
     if (join < 0)
-        return start;
-    start.joinMs = clock.elapsed();
+        return update2Ms;
     const QByteArray nick = senderOf(watcher.lines().at(join));
-    if (saysUpdate2) {
-        if (watcher.waitForLine(
-                [&](const QByteArray &line) {
-                    return senderOf(line) == nick && line.endsWith(" :update2");
-                },
-                join, 30000)
-            >= 0)
-            start.update2Ms = clock.elapsed();
-    }
+    if (watcher.waitForLine(
+            [&](const QByteArray &line) {
+                return senderOf(line) == nick && line.endsWith(" :update2");
+            },
+            join, 30000)
+        >= 0)
+        update2Ms = clock.elapsed();
     process.kill();
     process.waitForFinished();
     watcher.waitForLine(
         [&](const QByteArray &line) { return senderOf(line) == nick && line.contains(" QUIT "); },
         join, 30000);
-    return start;
+    return update2Ms;
 }
 
 double median(QList<qint64> values)
@@ -98,23 +94,42 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QList<qint64> plainJoins, gameJoins, gameUpdates;
+    QStringList programs;
+    for (int i = 2; i < argc; ++i)
+        programs << QString::fromLocal8Bit(argv[i]);
+    if (programs.isEmpty())
+        programs << QStringLiteral(QUORVANE_PROGRAM);
+
+    QList<qint64> plainUpdates, bareUpdates;
+    QList<QList<qint64>> gameUpdates(programs.size());
     for (int round = 0; round < rounds; ++round) {
-        const Start plain = measure(watcher, server, QStringLiteral(PLAIN_LOBBY), false);
-        const Start game = measure(watcher, server, QStringLiteral(QUORVANE_PROGRAM), true);
-        if (plain.joinMs < 0 || game.update2Ms < 0) {
-            std::fprintf(stderr, "lobbystartbench: a program never reached the lobby channel\n");
+        const qint64 plain = measure(watcher, server, QStringLiteral(PLAIN_LOBBY));
+        const qint64 bare = measure(watcher, server, QStringLiteral(BARE_LOBBY));
+        if (plain < 0 || bare < 0) {
+            std::fprintf(stderr, "lobbystartbench: a baseline never said update2\n");
             return 1;
         }
-        plainJoins << plain.joinMs;
-        gameJoins << game.joinMs;
-        gameUpdates << game.update2Ms;
+        plainUpdates << plain;
+        bareUpdates << bare;
+        for (qsizetype p = 0; p < programs.size(); ++p) {
+            const qint64 game = measure(watcher, server, programs.at(p));
+            if (game < 0) {
+                std::fprintf(stderr, "lobbystartbench: %s never said update2\n",
+                             qPrintable(programs.at(p)));
+                return 1;
+            }
+            gameUpdates[p] << game;
+        }
     }
-    std::printf("median of %d rounds, from the start of the process:\n", rounds);
-    std::printf("  plain client, joined #quorvanerun      %6.0f ms\n", median(plainJoins));
-    std::printf("  quorvane, joined #quorvanerun          %6.0f ms\n", median(gameJoins));
-    std::printf("  quorvane, said update2                 %6.0f ms\n", median(gameUpdates));
-    std::printf("  quorvane's update2 after the plain join %+5.0f ms (target: within 200 ms)\n",
-                median(gameUpdates) - median(plainJoins));
+    std::printf("platform: %s; median of %d rounds, from the start of the process to update2:\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))),
+                rounds);
+    std::printf("  %-60s %6.0f ms\n", "plain client (Qt Core and Network)", median(plainUpdates));
+    std::printf("  %-60s %6.0f ms\n", "bare program with the game's Qt modules",
+                median(bareUpdates));
+    for (qsizetype p = 0; p < programs.size(); ++p)
+        std::printf("  %-60s %6.0f ms, %.2fx the bare program (target: within 1.1x)\n",
+                    qPrintable(programs.at(p)), median(gameUpdates.at(p)),
+                    median(gameUpdates.at(p)) / median(bareUpdates));
     return 0;
 }

@@ -1,8 +1,8 @@
 // Start-up benchmark: starts a program again and again on an X display and
-// measures the time until its first window is mapped, the processor time its
-// threads have used by then (which depends far less on what else the machine
-// is doing than the time does), and the peak memory (VmHWM) of the process at
-// that moment. Several programs are measured in turn, round after round, so
+// measures the time until its first window is mapped, the processor time it
+// has used by then (which depends far less on what else the machine is doing
+// than the time does), and the peak memory (VmHWM) of the process at that
+// moment. Several programs are measured in turn, round after round, so
 // that they share the machine's ups and downs.
 //
 // usage: startupbench ROUNDS PROGRAM [PROGRAM...]
@@ -13,9 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,27 +37,6 @@ long peakMemoryKiB(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
-}
-
-// Processor time of the process's threads that are still running, from the
-// scheduler's statistics in nanoseconds.
-double cpuMilliseconds(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR *dir = opendir(tasks.c_str());
-    if (!dir)
-        return -1;
-    double total = 0;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream schedstat(tasks + '/' + entry->d_name + "/schedstat");
-        double nanoseconds = 0;
-        if (schedstat >> nanoseconds)
-            total += nanoseconds / 1e6;
-    }
-    closedir(dir);
-    return total;
 }
 
 bool waitForMap(xcb_connection_t *connection, std::chrono::steady_clock::time_point deadline)
@@ -87,10 +66,13 @@ bool measure(xcb_connection_t *connection, const char *program, Sample &sample)
     const bool mapped = waitForMap(connection, start + std::chrono::seconds(30));
     sample.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    sample.cpuMilliseconds = cpuMilliseconds(pid);
     sample.peakKiB = peakMemoryKiB(pid);
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    // All its threads' time, those that had ended included.
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    sample.cpuMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                             + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return mapped;
 }
 

@@ -30,11 +30,14 @@ BrowserPage *BrowserView::browserPage()
     return m_page;
 }
 
-void BrowserView::keepConnectionWarm(const QUrl &page)
+void BrowserView::keepConnectionWarm(const QString &articleBaseUrl)
 {
     if (m_warmer)
         return;
-    m_warmer = new ConnectionWarmer(browserPage()->profile(), page,
+    // The encyclopedia's smallest page in its own skin: the host's style
+    // sheets come with it.
+    m_warmer = new ConnectionWarmer(browserPage()->profile(),
+                                    QUrl(articleBaseUrl + QStringLiteral("Special:BlankPage")),
                                     ConnectionWarmer::DefaultInterval, this);
     m_warmer->start();
 }

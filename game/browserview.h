@@ -22,10 +22,10 @@ public:
     bool isWarm() const;
     BrowserPage *browserPage();
 
-    // Keeps a connection to the host of that page open, loading the page out
-    // of sight now and every so often (ConnectionWarmer), until the view
-    // itself is sent to that host. The view loads nothing for it.
-    void keepConnectionWarm(const QUrl &page);
+    // Keeps a connection to the encyclopedia open until the view itself is
+    // sent there, loading its blank page out of sight now and every so often
+    // (ConnectionWarmer). The view loads nothing for it.
+    void keepConnectionWarm(const QString &articleBaseUrl);
     ConnectionWarmer *connectionWarmer() const;
 
     void navigate(const QString &address);

@@ -27,14 +27,10 @@ bool ConnectionWarmer::isWarming() const
     return m_hiddenPage != nullptr;
 }
 
-QWebEnginePage *ConnectionWarmer::hiddenPage() const
-{
-    return m_hiddenPage;
-}
-
 void ConnectionWarmer::start()
 {
-    if (m_hiddenPage || !m_page.isValid())
+    const QString scheme = m_page.scheme();
+    if (m_hiddenPage || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     m_hiddenPage = new QWebEnginePage(m_profile, this);
     QWebEngineSettings *settings = m_hiddenPage->settings();

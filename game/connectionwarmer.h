@@ -21,6 +21,8 @@ class ConnectionWarmer : public QObject
     Q_OBJECT
 
 public:
+    // The engine keeps an idle connection for minutes; servers often close
+    // theirs sooner (nginx after 75 seconds by default).
     static constexpr std::chrono::seconds DefaultInterval{30};
 
     // Loads nothing before start().
@@ -30,13 +32,11 @@ public:
 
     QUrl page() const;
     bool isWarming() const;
-    // Loads the page now and again at every interval.
+    // Loads the page now and again at every interval; a page that is not on
+    // the web (http or https) is never loaded.
     void start();
     // Stops, and lets go of the hidden page.
     void stop();
-
-    // The hidden page while warming, for tests.
-    QWebEnginePage *hiddenPage() const;
 
 private:
     void load();

@@ -33,7 +33,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace ChannelMessages;
@@ -471,7 +470,7 @@ void TForm2::makeBrowser()
     // makes the first page after the start come fast; so does a connection
     // to the encyclopedia that is open already.
     brws->warmUp();
-    brws->keepConnectionWarm(QUrl(m_settings.ArticleBaseUrl + QStringLiteral("Special:BlankPage")));
+    brws->keepConnectionWarm(m_settings.ArticleBaseUrl);
 }
 
 void TForm2::navigate(const QString &url)

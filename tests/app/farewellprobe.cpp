@@ -24,6 +24,8 @@ int main(int argc, char *argv[])
     settings.ServerHost = args.at(1);
     settings.ServerPort = args.at(2);
     settings.Tls = false;
+    // The game window's web view reaches no site.
+    settings.ArticleBaseUrl = QStringLiteral("http://127.0.0.1:9/wiki/");
     SettingsStore store(args.at(3) + QStringLiteral("/settings.json"));
     WindowSet windows(settings, store,
                       [] { RestartApplication([](const QString &) { return true; }); });

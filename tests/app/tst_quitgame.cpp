@@ -45,6 +45,8 @@ void TestQuitGame::gameWindowClosedDuringANameLookUp()
         ModalWatcher dialogs;
         GameSettings settings = GameSettings::defaults();
         settings.ServerHost = TestNameServer::heldUpHost();
+        // The game window's web view reaches no site.
+        settings.ArticleBaseUrl = QStringLiteral("http://127.0.0.1:9/wiki/");
         {
             WindowSet windows(settings, store, [&restarts] {
                 ++restarts;

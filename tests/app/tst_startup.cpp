@@ -32,8 +32,10 @@ private:
     static GameSettings offline()
     {
         GameSettings settings = GameSettings::defaults();
-        // No server: the lobby attempts no connection.
+        // No server: the lobby attempts no connection, and the game window's
+        // web view reaches no site.
         settings.ServerHost.clear();
+        settings.ArticleBaseUrl = QStringLiteral("http://127.0.0.1:9/wiki/");
         return settings;
     }
 
