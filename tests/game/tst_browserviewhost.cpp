@@ -18,7 +18,9 @@ namespace {
 const QString StyleTexts = QStringLiteral(R"JS(
 (function (inFrame) {
     const doc = inFrame ? document.querySelector('iframe').contentDocument : document;
-    return Array.from(doc.querySelectorAll('style.quorvane-style'), s => s.textContent);
+    // A style element that the page's content policy refuses has no sheet.
+    return Array.from(doc.querySelectorAll('style.quorvane-style'),
+                      s => s.sheet ? s.textContent : 'refused: ' + s.textContent);
 })(%1)
 )JS");
 
