@@ -2,8 +2,8 @@
 # Plays offline on one machine: a local IRC server and the sample encyclopedia
 # on loopback ports, and two copies of the game pointed at them, each with a
 # settings folder (and so a nick) and a race history of its own, both gone
-# with the session. When every copy has ended,
-# restarted copies included, the servers are stopped.
+# with the session. When every copy has ended, restarted copies included, the
+# servers are stopped.
 # Called by `./play.sh local` after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
