@@ -123,9 +123,9 @@ void TForm1::buildControls()
     Button3 = addButton(this, "Button3", QStringLiteral("Quit"), {16, 440});
     Button6 = addButton(this, "Button6", QStringLiteral("About..."), {104, 440});
     Label2 = addLabel(this, "Label2", QStringLiteral("Users online:"), QRect(674, 444, 0, 0));
-    Label4 = addLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 0, 0));
     // A fixed size: a long count from the server is cut, never spread.
-    Label4->setGeometry(752, 444, 25, 13);
+    Label4 =
+        WindowFrame::addFixedLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 25, 13));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
