@@ -3,7 +3,7 @@
 // Qt modules as the game, showing the first and doing what the lobby must on
 // the network: connect, register, join and say "update2".
 
-#include "lobbyclient.h"
+#include "bench/lobbyclient.h"
 
 #include <QApplication>
 #include <QWidget>

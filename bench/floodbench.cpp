@@ -13,11 +13,11 @@
 // usage: floodbench   (needs ngircd; the game window starts the web engine,
 // which as root runs only with QTWEBENGINE_DISABLE_SANDBOX=1)
 
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "scriptedircserver.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/scriptedircserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 // the first warm by then), must raise the same events and send the same
 // lines. The lines the client builds from texts of its own are checked too.
 
-#include "fuzzcheck.h"
-#include "ircevents.h"
-#include "irclinehandler.h"
-#include "irclinereader.h"
-#include "irclines.h"
+#include "fuzz/fuzzcheck.h"
+#include "messaging/ircevents.h"
+#include "messaging/irclinehandler.h"
+#include "messaging/irclinereader.h"
+#include "messaging/irclines.h"
 
 #include <QByteArray>
 #include <QList>

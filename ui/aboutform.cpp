@@ -1,9 +1,9 @@
-#include "aboutform.h"
+#include "ui/aboutform.h"
 
-#include "applicationtitle.h"
-#include "handlerguard.h"
-#include "linklabel.h"
-#include "windowframe.h"
+#include "ui/applicationtitle.h"
+#include "ui/handlerguard.h"
+#include "ui/linklabel.h"
+#include "ui/windowframe.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "advancedoptions.h"
+#include "ui/advancedoptions.h"
 
-#include "tumnumberedit.h"
-#include "windowframe.h"
+#include "ui/tumnumberedit.h"
+#include "ui/windowframe.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "windowframe.h"
+#include "ui/windowframe.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -4,11 +4,11 @@
 // farewells leave before the process is gone.
 //
 // usage: farewellprobe HOST PORT SETTINGSDIR
-#include "gamesettings.h"
-#include "restart.h"
-#include "settingsstore.h"
-#include "vortex.h"
-#include "windowset.h"
+#include "app/restart.h"
+#include "app/windowset.h"
+#include "messaging/vortex.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QLabel>

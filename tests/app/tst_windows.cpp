@@ -1,6 +1,6 @@
-#include "gamesettings.h"
-#include "settingsstore.h"
-#include "windowset.h"
+#include "app/windowset.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QCheckBox>

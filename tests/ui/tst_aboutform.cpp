@@ -1,4 +1,4 @@
-#include "aboutform.h"
+#include "ui/aboutform.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "advancedoptions.h"
-#include "tumnumberedit.h"
+#include "ui/advancedoptions.h"
+#include "ui/tumnumberedit.h"
 
 #include <QCheckBox>
 #include <QPushButton>
