@@ -34,11 +34,8 @@ int main(int argc, char *argv[])
     TForm2 &game = windows.game;
     game.show();
     game.Vortex1->Connect();
-    game.GameChannel = QStringLiteral("#Prober");
-    game.TargetArticle = QStringLiteral("Chair");
-    game.IsHost = true;
-    game.GameOpen = true;
-    game.Vortex1->IrcOptions.MyNick = QStringLiteral("Prober");
+    game.openGame(QStringLiteral("Prober"), QStringLiteral("#Prober"), QStringLiteral("Chair"),
+                  true);
 
     // The target is shown at the end of the message of the day, right after
     // the game is advertised.
