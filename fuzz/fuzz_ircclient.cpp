@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
@@ -131,6 +133,18 @@ struct Client : IrcEvents
     void sent(const QByteArray &line)
     {
         check(!holdsLineEnd(line), "a line sent with a line end inside");
+        // A guest nickname's digits are drawn at random, so two runs over the
+        // same bytes differ in them and nothing else.
+        static const QByteArray guest = "NICK Guest";
+        if (line.startsWith(guest)) {
+            const QByteArrayView digits = QByteArrayView(line).sliced(guest.size());
+            check(!digits.isEmpty() && digits.size() <= 4
+                      && std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; }),
+                  "a guest nickname without its digits");
+            log += "sent|" + guest + "#\n";
+            return;
+        }
         log += "sent|" + line + '\n';
     }
 
