@@ -1,8 +1,8 @@
-#include "bundledimage.h"
-#include "gamesettings.h"
-#include "restart.h"
-#include "settingsstore.h"
-#include "windowset.h"
+#include "app/restart.h"
+#include "app/windowset.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
+#include "ui/bundledimage.h"
 
 #include <QApplication>
 #include <QIcon>

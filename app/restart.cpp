@@ -1,4 +1,4 @@
-#include "restart.h"
+#include "app/restart.h"
 
 #include <QCoreApplication>
 

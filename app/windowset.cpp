@@ -1,6 +1,6 @@
-#include "windowset.h"
+#include "app/windowset.h"
 
-#include "gamesettings.h"
+#include "settings/gamesettings.h"
 
 WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
                      std::function<void()> restartApplication)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "aboutform.h"
-#include "advancedoptions.h"
-#include "gameform.h"
-#include "loginform.h"
+#include "game/gameform.h"
+#include "lobby/loginform.h"
+#include "ui/aboutform.h"
+#include "ui/advancedoptions.h"
 
 #include <functional>
 

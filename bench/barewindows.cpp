@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #ifdef WITH_LOBBY_CLIENT
-#include "lobbyclient.h"
+#include "bench/lobbyclient.h"
 #endif
 
 int main(int argc, char *argv[])

@@ -15,10 +15,10 @@
 //
 // usage: browserbench [ROUNDS] [ROUND_TRIP_MS] [SETUP_ROUND_TRIPS]
 
-#include "browserview.h"
-#include "configurebrowserview.h"
-#include "sampleencyclopedia.h"
-#include "selfsignedcertificate.h"
+#include "game/browserview.h"
+#include "game/configurebrowserview.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "tools/sampleencyclopedia/selfsignedcertificate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,11 +13,10 @@
 // usage: floodbench   (needs ngircd; the game window starts the web engine,
 // which as root runs only with QTWEBENGINE_DISABLE_SANDBOX=1)
 
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "scriptedircserver.h"
-#include "vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/scriptedircserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,16 +162,8 @@ void burstIntoTheGameWindow()
     constexpr int Lines = 100000;
     ScriptedIrcServer server;
     GameCopy copy(QString(), server.port(), Base, QStringLiteral("Host"));
-    TForm2 &game = copy.windows->game;
-    game.Vortex1->IrcOptions.ServerHost = server.host();
-    game.show();
-    game.Vortex1->Connect();
-    copy.windows->lobby.hide();
-    game.GameChannel = QStringLiteral("#Host");
-    game.TargetArticle = QStringLiteral("Iliad");
-    game.IsHost = true;
-    game.GameOpen = true;
-    game.Vortex1->IrcOptions.MyNick = QStringLiteral("Host");
+    copy.openGame(server.host(), QStringLiteral("Host"), QStringLiteral("#Host"),
+                  QStringLiteral("Iliad"), true);
     if (!server.waitForLines(2))
         std::exit(1);
     server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});

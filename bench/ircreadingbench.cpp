@@ -2,9 +2,9 @@
 // busy network's registered-phase traffic goes through the line reader and
 // the line handling to event handlers that do nothing.
 
-#include "ircevents.h"
-#include "irclinehandler.h"
-#include "irclinereader.h"
+#include "messaging/ircevents.h"
+#include "messaging/irclinehandler.h"
+#include "messaging/irclinereader.h"
 
 #include <QList>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "lobbyclient.h"
+#include "bench/lobbyclient.h"
 
 #include <QCoreApplication>
 

@@ -11,8 +11,8 @@
 // example QT_QPA_PLATFORM=xcb DISPLAY=:1 on a private Xvfb) the programs
 // start as a player's do, the web engine's GL context included.
 
-#include "irctestclient.h"
-#include "ngircdserver.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // open games, with Qt Core and Network alone: the floor under the game's own
 // way there.
 
-#include "lobbyclient.h"
+#include "bench/lobbyclient.h"
 
 #include <QCoreApplication>
 

@@ -4,17 +4,19 @@
 // the first warm by then), must raise the same events and send the same
 // lines. The lines the client builds from texts of its own are checked too.
 
-#include "fuzzcheck.h"
-#include "ircevents.h"
-#include "irclinehandler.h"
-#include "irclinereader.h"
-#include "irclines.h"
+#include "fuzz/fuzzcheck.h"
+#include "messaging/ircevents.h"
+#include "messaging/irclinehandler.h"
+#include "messaging/irclinereader.h"
+#include "messaging/irclines.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -131,6 +133,18 @@ struct Client : IrcEvents
     void sent(const QByteArray &line)
     {
         check(!holdsLineEnd(line), "a line sent with a line end inside");
+        // A guest nickname's digits are drawn at random, so two runs over the
+        // same bytes differ in them and nothing else.
+        static const QByteArray guest = "NICK Guest";
+        if (line.startsWith(guest)) {
+            const QByteArrayView digits = QByteArrayView(line).sliced(guest.size());
+            check(!digits.isEmpty() && digits.size() <= 4
+                      && std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; }),
+                  "a guest nickname without its digits");
+            log += "sent|" + guest + "#\n";
+            return;
+        }
         log += "sent|" + line + '\n';
     }
 

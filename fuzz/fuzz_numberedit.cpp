@@ -3,9 +3,9 @@
 // maximum fixed from the start, the value always stands for the text, and
 // within the maximum; whatever the sequence, nothing faults or loops.
 
-#include "fuzzcheck.h"
-#include "numbertext.h"
-#include "tumnumberedit.h"
+#include "fuzz/fuzzcheck.h"
+#include "ui/numbertext.h"
+#include "ui/tumnumberedit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 // comes back from its text, and any text reads without a fault, only its last
 // eight hexadecimal or 32 binary digits counting.
 
-#include "fuzzcheck.h"
-#include "numbertext.h"
+#include "fuzz/fuzzcheck.h"
+#include "ui/numbertext.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -2,8 +2,8 @@
 // crash or a full disk left behind): reading never faults, and a value
 // written then reads back as written, whatever the file held before.
 
-#include "fuzzcheck.h"
-#include "settingsstore.h"
+#include "fuzz/fuzzcheck.h"
+#include "settings/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // non-separators, in order, and giving it the same text again changes
 // nothing.
 
-#include "fuzzcheck.h"
-#include "words.h"
+#include "fuzz/fuzzcheck.h"
+#include "messaging/words.h"
 
 #include <QString>
 

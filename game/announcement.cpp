@@ -1,6 +1,6 @@
-#include "announcement.h"
+#include "game/announcement.h"
 
-#include "channelmessage.h"
+#include "messaging/channelmessage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browserpage.h"
+#include "game/browserpage.h"
 
 #include <QFile>
 #include <QJsonArray>

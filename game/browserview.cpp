@@ -1,8 +1,8 @@
-#include "browserview.h"
+#include "game/browserview.h"
 
-#include "browserpage.h"
-#include "connectionwarmer.h"
-#include "originrequestfilter.h"
+#include "game/browserpage.h"
+#include "game/connectionwarmer.h"
+#include "game/originrequestfilter.h"
 
 #include <QWebEngineProfile>
 

@@ -1,7 +1,7 @@
-#include "browserviewhost.h"
+#include "game/browserviewhost.h"
 
-#include "browserpage.h"
-#include "browserview.h"
+#include "game/browserpage.h"
+#include "game/browserview.h"
 
 #include <QWebEngineSettings>
 

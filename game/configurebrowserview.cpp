@@ -1,7 +1,7 @@
-#include "configurebrowserview.h"
+#include "game/configurebrowserview.h"
 
-#include "browserstylesheets.h"
-#include "browserviewhost.h"
+#include "game/browserstylesheets.h"
+#include "game/browserviewhost.h"
 
 BrowserViewHost *ConfigureBrowserView(BrowserView *brws)
 {

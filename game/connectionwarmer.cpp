@@ -1,6 +1,6 @@
-#include "connectionwarmer.h"
+#include "game/connectionwarmer.h"
 
-#include "originrequestfilter.h"
+#include "game/originrequestfilter.h"
 
 #include <QTimer>
 #include <QWebEnginePage>

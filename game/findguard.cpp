@@ -1,6 +1,6 @@
-#include "findguard.h"
+#include "game/findguard.h"
 
-#include "x11hotkey.h"
+#include "game/x11hotkey.h"
 
 #include <QApplication>
 #include <QKeyEvent>

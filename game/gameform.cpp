@@ -1,24 +1,24 @@
-#include "gameform.h"
+#include "game/gameform.h"
 
-#include "announcement.h"
-#include "applicationtitle.h"
-#include "browserpage.h"
-#include "browserview.h"
-#include "certificateerror.h"
-#include "channelmessage.h"
-#include "channelmessages.h"
-#include "chatmemo.h"
-#include "configurebrowserview.h"
-#include "connectionlog.h"
-#include "findguard.h"
-#include "gamesettings.h"
-#include "handlerguard.h"
-#include "irclines.h"
-#include "race.h"
-#include "racehistory.h"
-#include "raceresults.h"
-#include "vortex.h"
-#include "windowframe.h"
+#include "game/announcement.h"
+#include "game/browserpage.h"
+#include "game/browserview.h"
+#include "game/configurebrowserview.h"
+#include "game/findguard.h"
+#include "game/race.h"
+#include "game/racehistory.h"
+#include "game/raceresults.h"
+#include "messaging/channelmessage.h"
+#include "messaging/channelmessages.h"
+#include "messaging/irclines.h"
+#include "messaging/vortex.h"
+#include "settings/gamesettings.h"
+#include "ui/applicationtitle.h"
+#include "ui/certificateerror.h"
+#include "ui/chatmemo.h"
+#include "ui/connectionlog.h"
+#include "ui/handlerguard.h"
+#include "ui/windowframe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,23 +40,6 @@ using namespace ChannelMessages;
 namespace {
 
 const QString Rule = QString(40, QLatin1Char('-'));
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent, int x)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(x, 8, 75, 25);
-    return button;
-}
-
-QLabel *makeBoldLabel(const QString &name, const QString &caption, QWidget *parent, int x)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    WindowFrame::setFont(label, QStringLiteral("Tahoma"), 16, true);
-    WindowFrame::placeLabel(label, QRect(x, 11, 0, 0));
-    return label;
-}
 
 } // namespace
 
@@ -118,13 +101,15 @@ void TForm2::buildControls()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(41);
     WindowFrame::setBackground(Panel2, Qt::white);
-    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("< Back"), Panel2, 8);
-    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("Forward >"), Panel2, 88);
-    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("I'm Ready"), Panel2, 176);
+    Button4 = WindowFrame::addButton(Panel2, "Button4", QStringLiteral("< Back"), {8, 8});
+    Button3 = WindowFrame::addButton(Panel2, "Button3", QStringLiteral("Forward >"), {88, 8});
+    Button1 = WindowFrame::addButton(Panel2, "Button1", QStringLiteral("I'm Ready"), {176, 8});
     Button1->setEnabled(false);
-    Label1 =
-        makeBoldLabel(QStringLiteral("Label1"), QStringLiteral("Target article:"), Panel2, 262);
-    Label2 = makeBoldLabel(QStringLiteral("Label2"), QString(), Panel2, 385);
+    Label1 = WindowFrame::addLabel(Panel2, "Label1", QStringLiteral("Target article:"),
+                                   QRect(262, 11, 0, 0));
+    Label2 = WindowFrame::addLabel(Panel2, "Label2", QString(), QRect(385, 11, 0, 0));
+    for (QLabel *label : {Label1, Label2})
+        WindowFrame::setFont(label, QStringLiteral("Tahoma"), 16, true);
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);

@@ -1,4 +1,4 @@
-#include "originrequestfilter.h"
+#include "game/originrequestfilter.h"
 
 OriginRequestFilter::OriginRequestFilter(const QUrl &origin, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)

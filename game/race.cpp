@@ -1,6 +1,6 @@
-#include "race.h"
+#include "game/race.h"
 
-#include "racerules.h"
+#include "game/racerules.h"
 
 #include <algorithm>
 

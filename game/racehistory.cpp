@@ -1,4 +1,4 @@
-#include "racehistory.h"
+#include "game/racehistory.h"
 
 #include <QDir>
 #include <QFile>

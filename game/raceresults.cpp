@@ -1,7 +1,7 @@
-#include "raceresults.h"
+#include "game/raceresults.h"
 
-#include "race.h"
-#include "racerules.h"
+#include "game/race.h"
+#include "game/racerules.h"
 
 #include <QDateTime>
 #include <QJsonArray>

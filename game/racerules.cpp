@@ -1,4 +1,4 @@
-#include "racerules.h"
+#include "game/racerules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "x11hotkey.h"
+#include "game/x11hotkey.h"
 
 #include <QGuiApplication>
 

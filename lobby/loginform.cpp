@@ -1,23 +1,23 @@
-#include "loginform.h"
+#include "lobby/loginform.h"
 
-#include "aboutform.h"
-#include "advancedoptions.h"
-#include "applicationtitle.h"
-#include "bundledimage.h"
-#include "certificateerror.h"
-#include "channelmessage.h"
-#include "channelmessages.h"
-#include "chatmemo.h"
-#include "connectionlog.h"
-#include "gameform.h"
-#include "gamesettings.h"
-#include "handlerguard.h"
-#include "irclines.h"
-#include "settingsstore.h"
-#include "tumvalidedit.h"
-#include "vortex.h"
-#include "windowframe.h"
-#include "words.h"
+#include "game/gameform.h"
+#include "messaging/channelmessage.h"
+#include "messaging/channelmessages.h"
+#include "messaging/irclines.h"
+#include "messaging/vortex.h"
+#include "messaging/words.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
+#include "ui/aboutform.h"
+#include "ui/advancedoptions.h"
+#include "ui/applicationtitle.h"
+#include "ui/bundledimage.h"
+#include "ui/certificateerror.h"
+#include "ui/chatmemo.h"
+#include "ui/connectionlog.h"
+#include "ui/handlerguard.h"
+#include "ui/tumvalidedit.h"
+#include "ui/windowframe.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,29 +28,11 @@
 #include <QTimer>
 
 using namespace ChannelMessages;
+using WindowFrame::addButton;
+using WindowFrame::addLabel;
+using WindowFrame::place;
 
 namespace {
-
-template <typename Control>
-Control *place(Control *control, const QString &name, int x, int y, int width, int height)
-{
-    control->setObjectName(name);
-    control->setGeometry(x, y, width, height);
-    return control;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &caption, int x, int y)
-{
-    auto *control = new QLabel(caption, parent);
-    control->setObjectName(name);
-    WindowFrame::placeLabel(control, QRect(x, y, 0, 0));
-    return control;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption, int x, int y)
-{
-    return place(new QPushButton(caption, parent), name, x, y, 75, 25);
-}
 
 // A listed game's host and target, kept beside the text that shows them.
 constexpr int HostRole = Qt::UserRole;
@@ -93,19 +75,19 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
 
 void TForm1::buildControls()
 {
-    Image1 = place(new QLabel(this), QStringLiteral("Image1"), 16, 8, 425, 217);
+    Image1 = place(new QLabel(this), "Image1", QRect(16, 8, 425, 217));
     Image1->setPixmap(QPixmap::fromImage(readBundledPng(QStringLiteral(":/banner.png"))));
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Your name"), 280, 184);
-    umValidEdit1 = place(new TumValidEdit(this), QStringLiteral("umValidEdit1"), 280, 200, 161, 21);
+    Label1 = addLabel(this, "Label1", QStringLiteral("Your name"), QRect(280, 184, 0, 0));
+    umValidEdit1 = place(new TumValidEdit(this), "umValidEdit1", QRect(280, 200, 161, 21));
     umValidEdit1->setValidChars(
         QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
     umValidEdit1->setMaxLength(10);
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this),
-                      QStringLiteral("GroupBox1"), 456, 16, 321, 113);
-    Label3 = label(GroupBox1, QStringLiteral("Label3"),
-                   QStringLiteral("Find this article to win...."), 16, 24);
-    ComboBox1 = place(new QComboBox(GroupBox1), QStringLiteral("ComboBox1"), 16, 40, 289, 21);
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this), "GroupBox1",
+                      QRect(456, 16, 321, 113));
+    Label3 = addLabel(GroupBox1, "Label3", QStringLiteral("Find this article to win...."),
+                      QRect(16, 24, 0, 0));
+    ComboBox1 = place(new QComboBox(GroupBox1), "ComboBox1", QRect(16, 40, 289, 21));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->addItems({QStringLiteral("Some sample article names to get you started:"), QString(),
@@ -117,33 +99,33 @@ void TForm1::buildControls()
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->clearEditText();
     Button5 = place(new QPushButton(QStringLiteral("Avancerede spilindstillinger"), GroupBox1),
-                    QStringLiteral("Button5"), 16, 72, 145, 25);
+                    "Button5", QRect(16, 72, 145, 25));
     Button5->hide();
-    Button4 = button(GroupBox1, QStringLiteral("Button4"), QStringLiteral("Go!"), 232, 72);
+    Button4 = addButton(GroupBox1, "Button4", QStringLiteral("Go!"), {232, 72});
 
     GroupBox2 = place(new QGroupBox(QStringLiteral("Join a game that's already been made"), this),
-                      QStringLiteral("GroupBox2"), 456, 144, 321, 281);
-    ListBox1 = place(new QListWidget(GroupBox2), QStringLiteral("ListBox1"), 16, 24, 289, 209);
+                      "GroupBox2", QRect(456, 144, 321, 281));
+    ListBox1 = place(new QListWidget(GroupBox2), "ListBox1", QRect(16, 24, 289, 209));
     // Every entry is one line of the same font; without this the list
     // measures all its entries again for each one added.
     ListBox1->setUniformItemSizes(true);
-    Button1 = button(GroupBox2, QStringLiteral("Button1"), QStringLiteral("Refresh"), 16, 240);
-    Button2 = button(GroupBox2, QStringLiteral("Button2"), QStringLiteral("Go!"), 232, 240);
+    Button1 = addButton(GroupBox2, "Button1", QStringLiteral("Refresh"), {16, 240});
+    Button2 = addButton(GroupBox2, "Button2", QStringLiteral("Go!"), {232, 240});
 
-    GroupBox3 = place(new QGroupBox(QStringLiteral("Chat"), this), QStringLiteral("GroupBox3"), 16,
-                      232, 425, 193);
-    Memo1 = place(new QPlainTextEdit(GroupBox3), QStringLiteral("Memo1"), 16, 24, 393, 113);
+    GroupBox3 =
+        place(new QGroupBox(QStringLiteral("Chat"), this), "GroupBox3", QRect(16, 232, 425, 193));
+    Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", QRect(16, 24, 393, 113));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
-    Memo2 = place(new ChatMemo(GroupBox3), QStringLiteral("Memo2"), 16, 144, 393, 33);
+    Memo2 = place(new ChatMemo(GroupBox3), "Memo2", QRect(16, 144, 393, 33));
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
 
-    Button3 = button(this, QStringLiteral("Button3"), QStringLiteral("Quit"), 16, 440);
-    Button6 = button(this, QStringLiteral("Button6"), QStringLiteral("About..."), 104, 440);
-    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Users online:"), 674, 444);
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("?"), 752, 444);
+    Button3 = addButton(this, "Button3", QStringLiteral("Quit"), {16, 440});
+    Button6 = addButton(this, "Button6", QStringLiteral("About..."), {104, 440});
+    Label2 = addLabel(this, "Label2", QStringLiteral("Users online:"), QRect(674, 444, 0, 0));
     // A fixed size: a long count from the server is cut, never spread.
-    Label4->setGeometry(752, 444, 25, 13);
+    Label4 =
+        WindowFrame::addFixedLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 25, 13));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

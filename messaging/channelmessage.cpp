@@ -1,7 +1,7 @@
-#include "channelmessage.h"
+#include "messaging/channelmessage.h"
 
-#include "channelmessages.h"
-#include "words.h"
+#include "messaging/channelmessages.h"
+#include "messaging/words.h"
 
 namespace ChannelMessages {
 

@@ -1,6 +1,6 @@
-#include "hostlookup.h"
+#include "messaging/hostlookup.h"
 
-#include "irclog.h"
+#include "messaging/irclog.h"
 
 #include <QUrl>
 

@@ -1,9 +1,9 @@
-#include "irclinehandler.h"
+#include "messaging/irclinehandler.h"
 
-#include "irclines.h"
-#include "irclog.h"
-#include "recentdecodes.h"
-#include "servertext.h"
+#include "messaging/irclines.h"
+#include "messaging/irclog.h"
+#include "messaging/recentdecodes.h"
+#include "messaging/servertext.h"
 
 #include <cstring>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ircevents.h"
+#include "messaging/ircevents.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "irclinereader.h"
+#include "messaging/irclinereader.h"
 
-#include "irclog.h"
+#include "messaging/irclog.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "irclines.h"
+#include "messaging/irclines.h"
 
-#include "irclog.h"
+#include "messaging/irclog.h"
 
 #include <QRandomGenerator>
 

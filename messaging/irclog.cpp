@@ -1,3 +1,3 @@
-#include "irclog.h"
+#include "messaging/irclog.h"
 
 Q_LOGGING_CATEGORY(lcIrc, "quorvane.irc")

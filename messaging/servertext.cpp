@@ -1,4 +1,4 @@
-#include "servertext.h"
+#include "messaging/servertext.h"
 
 #include <QStringDecoder>
 

@@ -1,11 +1,11 @@
-#include "vortex.h"
+#include "messaging/vortex.h"
 
-#include "channelmessages.h"
-#include "hostlookup.h"
-#include "irclinehandler.h"
-#include "irclinereader.h"
-#include "irclines.h"
-#include "irclog.h"
+#include "messaging/channelmessages.h"
+#include "messaging/hostlookup.h"
+#include "messaging/irclinehandler.h"
+#include "messaging/irclinereader.h"
+#include "messaging/irclines.h"
+#include "messaging/irclog.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "gamesettings.h"
+#include "settings/gamesettings.h"
 
 #include <QStringList>
 

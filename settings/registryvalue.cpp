@@ -1,6 +1,6 @@
-#include "registryvalue.h"
+#include "settings/registryvalue.h"
 
-#include "registryerror.h"
+#include "settings/registryerror.h"
 
 QString RegistryValue::toText() const
 {

@@ -1,6 +1,6 @@
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
-#include "registryerror.h"
+#include "settings/registryerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registryvalue.h"
+#include "settings/registryvalue.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,31 +1,18 @@
-#include "aboutform.h"
+#include "ui/aboutform.h"
 
-#include "applicationtitle.h"
-#include "handlerguard.h"
-#include "linklabel.h"
-#include "windowframe.h"
+#include "ui/applicationtitle.h"
+#include "ui/handlerguard.h"
+#include "ui/linklabel.h"
+#include "ui/windowframe.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 
 namespace {
 
 const QString FontFamily = QStringLiteral("Tahoma");
-
-void setLook(QWidget *control, const char *name, int pixelSize)
-{
-    control->setObjectName(QLatin1String(name));
-    WindowFrame::setFont(control, FontFamily, pixelSize);
-}
-
-void addLabel(QWidget *window, const char *name, const QString &text, const QRect &place,
-              int pixelSize)
-{
-    auto *label = new QLabel(text, window);
-    setLook(label, name, pixelSize);
-    WindowFrame::placeLabel(label, place);
-}
 
 } // namespace
 
@@ -40,20 +27,25 @@ TForm4::TForm4(const QString &makerWebAddress, QWidget *mainWindow)
     WindowFrame::setFont(this, FontFamily, 16);
     WindowFrame::placeWhenFirstShown(this, mainWindow);
 
-    addLabel(this, "Label1", ApplicationTitle, QRect(24, 24, 139, 18), 15);
-    addLabel(this, "Label5", QStringLiteral("Version 0.3(en-us)"), QRect(24, 53, 89, 13), 11);
-    addLabel(this, "Label2", QStringLiteral("Developed by Torvell"), QRect(24, 72, 109, 13), 11);
-    addLabel(this, "Label3", QStringLiteral("There's more at:"), QRect(24, 120, 79, 13), 11);
-
+    QLabel *label1 =
+        WindowFrame::addLabel(this, "Label1", ApplicationTitle, QRect(24, 24, 139, 18));
+    WindowFrame::setFont(label1, FontFamily, 15);
+    QLabel *label5 = WindowFrame::addLabel(this, "Label5", QStringLiteral("Version 0.3(en-us)"),
+                                           QRect(24, 53, 89, 13));
+    QLabel *label2 = WindowFrame::addLabel(this, "Label2", QStringLiteral("Developed by Torvell"),
+                                           QRect(24, 72, 109, 13));
+    QLabel *label3 = WindowFrame::addLabel(this, "Label3", QStringLiteral("There's more at:"),
+                                           QRect(24, 120, 79, 13));
     auto *label4 = new LinkLabel(makerWebAddress, this);
-    setLook(label4, "Label4", 11);
-    WindowFrame::placeLabel(label4, QRect(24, 136, 94, 13));
+    WindowFrame::placeLabel(label4, "Label4", QRect(24, 136, 94, 13));
     connect(label4, &LinkLabel::clicked, this, guarded(this, &TForm4::Label4Click));
 
-    auto *button1 = new QPushButton(QStringLiteral("Luk"), this);
-    setLook(button1, "Button1", 11);
-    button1->setGeometry(144, 192, 75, 25);
+    auto *button1 = WindowFrame::addButton(this, "Button1", QStringLiteral("Luk"), {144, 192});
     connect(button1, &QPushButton::clicked, this, guarded(this, &TForm4::Button1Click));
+
+    // The texts are smaller than the window's own font.
+    for (QWidget *control : QWidgetList{label5, label2, label3, label4, button1})
+        WindowFrame::setFont(control, FontFamily, 11);
 }
 
 void TForm4::setUrlOpener(std::function<void(const QUrl &)> openUrl)

@@ -1,4 +1,4 @@
-#include "bundledimage.h"
+#include "ui/bundledimage.h"
 
 #include <QImageReader>
 

@@ -1,4 +1,4 @@
-#include "chatmemo.h"
+#include "ui/chatmemo.h"
 
 #include <QKeyEvent>
 

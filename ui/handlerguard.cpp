@@ -1,6 +1,6 @@
-#include "handlerguard.h"
+#include "ui/handlerguard.h"
 
-#include "applicationtitle.h"
+#include "ui/applicationtitle.h"
 
 #include <QApplication>
 #include <QMessageBox>

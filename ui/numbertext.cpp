@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "ui/numbertext.h"
 
 QString IntToHexText(qint32 value)
 {

@@ -1,4 +1,4 @@
-#include "tumedit.h"
+#include "ui/tumedit.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
-#include "tumnumberedit.h"
+#include "ui/tumnumberedit.h"
 
-#include "numbertext.h"
+#include "ui/numbertext.h"
 
 #include <QScopedValueRollback>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tumedit.h"
+#include "ui/tumedit.h"
 
 #include <functional>
 #include <optional>

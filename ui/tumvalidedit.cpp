@@ -1,4 +1,4 @@
-#include "tumvalidedit.h"
+#include "ui/tumvalidedit.h"
 
 #include <algorithm>
 

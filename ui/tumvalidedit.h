@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tumedit.h"
+#include "ui/tumedit.h"
 
 // A field into which the player can type only the characters of a list.
 // Backspace always works; any other character, the control characters of

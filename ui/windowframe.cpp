@@ -1,9 +1,10 @@
-#include "windowframe.h"
+#include "ui/windowframe.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -117,11 +118,30 @@ private:
 
 } // namespace
 
-void placeLabel(QLabel *label, const QRect &place)
+QPushButton *addButton(QWidget *parent, const char *name, const QString &caption, QPoint topLeft)
+{
+    return place(new QPushButton(caption, parent), name, QRect(topLeft, QSize(75, 25)));
+}
+
+QLabel *placeLabel(QLabel *label, const char *name, const QRect &rect)
 {
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
-    new LabelFitter(label, place);
+    place(label, name, rect);
+    new LabelFitter(label, rect);
+    return label;
+}
+
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &rect)
+{
+    return placeLabel(new QLabel(text, parent), name, rect);
+}
+
+QLabel *addFixedLabel(QWidget *parent, const char *name, const QString &text, const QRect &rect)
+{
+    auto *label = place(new QLabel(parent), name, rect);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
 }
 
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)

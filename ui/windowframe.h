@@ -5,6 +5,8 @@
 #include <QString>
 
 class QLabel;
+class QPoint;
+class QPushButton;
 class QRect;
 class QWidget;
 
@@ -19,9 +21,26 @@ void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold = 
 // the screen when there is none. A valid outer size is the size of the whole
 // window, frame and title bar included, which is known only once shown.
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor = nullptr, QSize outerSize = {});
-// Shows the label's text as plain text, never as markup, and places the label
-// the way the windows' labels size themselves to their text: at its place, at
-// least the given size, and larger where the font at hand needs more room.
-void placeLabel(QLabel *label, const QRect &place);
+// Names a control (tests find it by that name) and sets it at a fixed place
+// in its parent.
+template <typename Control>
+Control *place(Control *control, const char *name, const QRect &rect)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(rect);
+    return control;
+}
+
+// A push button of the one size that the windows' buttons have.
+QPushButton *addButton(QWidget *parent, const char *name, const QString &caption, QPoint topLeft);
+
+// Names the label, shows its text as plain text, never as markup, and places
+// it the way the windows' labels size themselves to their text: at its place,
+// at least the given size, and larger where the font at hand needs more room.
+QLabel *placeLabel(QLabel *label, const char *name, const QRect &rect);
+// A new label placed by placeLabel.
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &rect);
+// A new label of fixed size, showing plain text: a longer text is cut.
+QLabel *addFixedLabel(QWidget *parent, const char *name, const QString &text, const QRect &rect);
 
 } // namespace WindowFrame

@@ -4,11 +4,11 @@
 // farewells leave before the process is gone.
 //
 // usage: farewellprobe HOST PORT SETTINGSDIR
-#include "gamesettings.h"
-#include "restart.h"
-#include "settingsstore.h"
-#include "vortex.h"
-#include "windowset.h"
+#include "app/restart.h"
+#include "app/windowset.h"
+#include "messaging/vortex.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,11 +34,8 @@ int main(int argc, char *argv[])
     TForm2 &game = windows.game;
     game.show();
     game.Vortex1->Connect();
-    game.GameChannel = QStringLiteral("#Prober");
-    game.TargetArticle = QStringLiteral("Chair");
-    game.IsHost = true;
-    game.GameOpen = true;
-    game.Vortex1->IrcOptions.MyNick = QStringLiteral("Prober");
+    game.openGame(QStringLiteral("Prober"), QStringLiteral("#Prober"), QStringLiteral("Chair"),
+                  true);
 
     // The target is shown at the end of the message of the day, right after
     // the game is advertised.

@@ -1,10 +1,10 @@
-#include "certificateerror.h"
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "modalwatcher.h"
-#include "ngircdserver.h"
-#include "testcertificates.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/testcertificates.h"
+#include "ui/certificateerror.h"
 
 #include <QSslError>
 #include <QTest>

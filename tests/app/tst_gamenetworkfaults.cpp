@@ -1,11 +1,11 @@
-#include "browserview.h"
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "modalwatcher.h"
-#include "ngircdserver.h"
-#include "sampleencyclopedia.h"
-#include "trickleproxy.h"
-#include "vortex.h"
+#include "game/browserview.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/trickleproxy.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "browserview.h"
-#include "eventloopturns.h"
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "modalwatcher.h"
-#include "ngircdserver.h"
-#include "resultspage.h"
-#include "scriptedircserver.h"
-#include "vortex.h"
+#include "game/browserview.h"
+#include "messaging/vortex.h"
+#include "tests/support/eventloopturns.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/resultspage.h"
+#include "tests/support/scriptedircserver.h"
 
 #include <QJsonArray>
 #include <QLabel>

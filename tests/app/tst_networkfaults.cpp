@@ -1,9 +1,9 @@
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "modalwatcher.h"
-#include "ngircdserver.h"
-#include "trickleproxy.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/trickleproxy.h"
 
 #include <QLabel>
 #include <QListWidget>

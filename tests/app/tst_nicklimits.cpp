@@ -1,8 +1,8 @@
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "tumvalidedit.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "ui/tumvalidedit.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,5 +1,5 @@
-#include "irctestclient.h"
-#include "ngircdserver.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "gamesettings.h"
-#include "modalwatcher.h"
-#include "settingsstore.h"
-#include "testnameserver.h"
-#include "vortex.h"
-#include "windowset.h"
+#include "app/windowset.h"
+#include "messaging/vortex.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/testnameserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "gamesettings.h"
-#include "modalwatcher.h"
-#include "settingsstore.h"
-#include "testnameserver.h"
-#include "windowset.h"
+#include "app/windowset.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/testnameserver.h"
 
 #include <QApplication>
 #include <QComboBox>

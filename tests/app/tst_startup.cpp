@@ -1,8 +1,8 @@
-#include "gamesettings.h"
-#include "modalwatcher.h"
-#include "restart.h"
-#include "settingsstore.h"
-#include "windowset.h"
+#include "app/restart.h"
+#include "app/windowset.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
+#include "tests/support/modalwatcher.h"
 
 #include <QApplication>
 #include <QFile>

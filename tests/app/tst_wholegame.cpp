@@ -1,11 +1,11 @@
-#include "browserview.h"
-#include "gamecopy.h"
-#include "ngircdserver.h"
-#include "racehistory.h"
-#include "resultspage.h"
-#include "sampleencyclopedia.h"
-#include "testcertificates.h"
-#include "tumvalidedit.h"
+#include "game/browserview.h"
+#include "game/racehistory.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/resultspage.h"
+#include "tests/support/testcertificates.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/tumvalidedit.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "announcement.h"
+#include "game/announcement.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "browserpage.h"
-#include "browserview.h"
-#include "gamesettings.h"
-#include "pagescript.h"
-#include "resultspage.h"
-#include "sampleencyclopedia.h"
+#include "game/browserpage.h"
+#include "game/browserview.h"
+#include "settings/gamesettings.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/resultspage.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

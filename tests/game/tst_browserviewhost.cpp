@@ -1,11 +1,11 @@
-#include "browserpage.h"
-#include "browserstylesheets.h"
-#include "browserview.h"
-#include "browserviewhost.h"
-#include "configurebrowserview.h"
-#include "gamesettings.h"
-#include "pagescript.h"
-#include "sampleencyclopedia.h"
+#include "game/browserpage.h"
+#include "game/browserstylesheets.h"
+#include "game/browserview.h"
+#include "game/browserviewhost.h"
+#include "game/configurebrowserview.h"
+#include "settings/gamesettings.h"
+#include "tests/support/pagescript.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "browserview.h"
-#include "connectionwarmer.h"
-#include "sampleencyclopedia.h"
+#include "game/browserview.h"
+#include "game/connectionwarmer.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QSignalSpy>
 #include <QTest>

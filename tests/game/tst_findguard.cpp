@@ -1,9 +1,9 @@
-#include "browserpage.h"
-#include "browserview.h"
-#include "findguard.h"
-#include "modalwatcher.h"
-#include "pagescript.h"
-#include "sampleencyclopedia.h"
+#include "game/browserpage.h"
+#include "game/browserview.h"
+#include "game/findguard.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/pagescript.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "findguard.h"
-#include "xvfbdisplay.h"
+#include "game/findguard.h"
+#include "tests/game/xvfbdisplay.h"
 
 #include <QApplication>
 #include <QKeyEvent>

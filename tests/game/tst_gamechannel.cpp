@@ -1,8 +1,8 @@
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "raceruletable.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/raceruletable.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "race.h"
-#include "racehistory.h"
-#include "raceresults.h"
+#include "game/race.h"
+#include "game/racehistory.h"
+#include "game/raceresults.h"
 
 #include <QDateTime>
 #include <QFile>

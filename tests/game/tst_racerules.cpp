@@ -1,5 +1,5 @@
-#include "racerules.h"
-#include "raceruletable.h"
+#include "game/racerules.h"
+#include "tests/support/raceruletable.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "browserview.h"
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "sampleencyclopedia.h"
+#include "game/browserview.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QPushButton>
 #include <QTest>

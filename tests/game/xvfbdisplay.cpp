@@ -1,4 +1,4 @@
-#include "xvfbdisplay.h"
+#include "tests/game/xvfbdisplay.h"
 
 #include <csignal>
 #include <poll.h>

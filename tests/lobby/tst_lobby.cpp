@@ -1,9 +1,10 @@
-#include "gamecopy.h"
-#include "irctestclient.h"
-#include "modalwatcher.h"
-#include "ngircdserver.h"
-#include "tumvalidedit.h"
-#include "vortex.h"
+#include "messaging/vortex.h"
+#include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/modalwatcher.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/scriptedircserver.h"
+#include "ui/tumvalidedit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,7 @@ private slots:
     void cleanup();
 
     void connectsJoinsAndAsksForGames();
+    void userCountShowsWhole();
     void gameListFollowsTheLobbyChannel();
     void presenceLines();
     void chatGoesOutAsTyped();
@@ -99,6 +101,21 @@ void TestLobby::connectsJoinsAndAsksForGames()
     // ngircd's 251 reads "There are 2 users and 0 services on 1 servers":
     // word 8 is the number of services.
     QTRY_COMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("0"));
+}
+
+void TestLobby::userCountShowsWhole()
+{
+    ScriptedIrcServer server;
+    GameCopy copy(server.host(), server.port(), m_baseUrl, QStringLiteral("Alice"));
+    QVERIFY(server.waitForLines(2));
+    server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD",
+                 ":irc.test 251 Alice :There are 9 users and 123 invisible on 1 servers"});
+    auto *count = copy.lobbyControl<QLabel>(QStringLiteral("Label4"));
+    QTRY_COMPARE(count->text(), QStringLiteral("123"));
+    // The label keeps the room it was made with, not the room of the "?" it
+    // showed first.
+    QVERIFY(count->width() >= count->sizeHint().width());
+    QVERIFY(count->height() >= count->sizeHint().height());
 }
 
 void TestLobby::gameListFollowsTheLobbyChannel()

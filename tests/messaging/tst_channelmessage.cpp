@@ -1,4 +1,4 @@
-#include "channelmessage.h"
+#include "messaging/channelmessage.h"
 
 #include <QTest>
 

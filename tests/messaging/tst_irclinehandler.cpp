@@ -1,7 +1,7 @@
-#include "irceventlog.h"
-#include "ircevents.h"
-#include "irclinehandler.h"
-#include "irclinereader.h"
+#include "messaging/ircevents.h"
+#include "messaging/irclinehandler.h"
+#include "messaging/irclinereader.h"
+#include "tests/support/irceventlog.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "irclinereader.h"
+#include "messaging/irclinereader.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "irclines.h"
+#include "messaging/irclines.h"
 
 #include <QTest>
 

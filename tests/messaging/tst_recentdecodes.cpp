@@ -1,4 +1,4 @@
-#include "recentdecodes.h"
+#include "messaging/recentdecodes.h"
 
 #include <QRandomGenerator>
 #include <QString>

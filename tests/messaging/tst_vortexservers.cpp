@@ -1,10 +1,10 @@
-#include "channelmessages.h"
-#include "inspircdserver.h"
-#include "irceventlog.h"
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "testcertificates.h"
-#include "vortex.h"
+#include "messaging/channelmessages.h"
+#include "messaging/vortex.h"
+#include "tests/support/inspircdserver.h"
+#include "tests/support/irceventlog.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/testcertificates.h"
 
 #include <QRegularExpression>
 #include <QSslError>

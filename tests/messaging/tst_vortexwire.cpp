@@ -1,8 +1,8 @@
-#include "channelmessages.h"
-#include "irceventlog.h"
-#include "scriptedircserver.h"
-#include "testnameserver.h"
-#include "vortex.h"
+#include "messaging/channelmessages.h"
+#include "messaging/vortex.h"
+#include "tests/support/irceventlog.h"
+#include "tests/support/scriptedircserver.h"
+#include "tests/support/testnameserver.h"
 
 #include <QRandomGenerator>
 #include <QSemaphore>

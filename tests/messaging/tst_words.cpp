@@ -1,4 +1,4 @@
-#include "words.h"
+#include "messaging/words.h"
 
 #include <QTest>
 

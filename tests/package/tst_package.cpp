@@ -1,6 +1,6 @@
-#include "irctestclient.h"
-#include "ngircdserver.h"
-#include "testcertificates.h"
+#include "tests/support/irctestclient.h"
+#include "tests/support/ngircdserver.h"
+#include "tests/support/testcertificates.h"
 
 #include <QDir>
 #include <QFile>

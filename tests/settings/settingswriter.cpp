@@ -1,6 +1,6 @@
 // Writes <count> values named <prefix>0, <prefix>1, ... into a settings file,
 // so that tests can run several writers at once.
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "registryerror.h"
-#include "settingsstore.h"
+#include "settings/registryerror.h"
+#include "settings/settingsstore.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "contextmenupaste.h"
+#include "tests/support/contextmenupaste.h"
 
 #include <QLineEdit>
 #include <QMenu>

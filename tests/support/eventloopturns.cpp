@@ -1,4 +1,4 @@
-#include "eventloopturns.h"
+#include "tests/support/eventloopturns.h"
 
 EventLoopTurns::EventLoopTurns()
 {

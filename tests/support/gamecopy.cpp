@@ -1,6 +1,6 @@
-#include "gamecopy.h"
+#include "tests/support/gamecopy.h"
 
-#include "vortex.h"
+#include "messaging/vortex.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>

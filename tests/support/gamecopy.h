@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gamesettings.h"
-#include "settingsstore.h"
-#include "windowset.h"
+#include "app/windowset.h"
+#include "settings/gamesettings.h"
+#include "settings/settingsstore.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "inspircdserver.h"
+#include "tests/support/inspircdserver.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ircserverprocess.h"
+#include "tests/support/ircserverprocess.h"
 
 // InspIRCd, set up for tests: in the foreground, no pid file, no fake lag,
 // any number of connections from loopback. It completes a registration on

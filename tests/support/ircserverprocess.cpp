@@ -1,4 +1,4 @@
-#include "ircserverprocess.h"
+#include "tests/support/ircserverprocess.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

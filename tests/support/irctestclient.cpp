@@ -1,4 +1,4 @@
-#include "irctestclient.h"
+#include "tests/support/irctestclient.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "modalwatcher.h"
+#include "tests/support/modalwatcher.h"
 
 #include <QApplication>
 

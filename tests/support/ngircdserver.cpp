@@ -1,4 +1,4 @@
-#include "ngircdserver.h"
+#include "tests/support/ngircdserver.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ircserverprocess.h"
+#include "tests/support/ircserverprocess.h"
 
 // ngIRCd, set up for tests: no flood penalty, no DNS, ident or PAM look-ups,
 // any number of connections from loopback, nicknames of up to 30 letters

@@ -1,4 +1,4 @@
-#include "raceruletable.h"
+#include "tests/support/raceruletable.h"
 
 #include <QTest>
 

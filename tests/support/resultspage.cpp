@@ -1,6 +1,6 @@
-#include "resultspage.h"
+#include "tests/support/resultspage.h"
 
-#include "pagescript.h"
+#include "tests/support/pagescript.h"
 
 #include <QJsonDocument>
 #include <QTest>

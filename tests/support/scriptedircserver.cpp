@@ -1,4 +1,4 @@
-#include "scriptedircserver.h"
+#include "tests/support/scriptedircserver.h"
 
 #include <QTest>
 

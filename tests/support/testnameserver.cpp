@@ -1,4 +1,4 @@
-#include "testnameserver.h"
+#include "tests/support/testnameserver.h"
 
 #include <chrono>
 #include <condition_variable>

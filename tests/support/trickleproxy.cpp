@@ -1,4 +1,4 @@
-#include "trickleproxy.h"
+#include "tests/support/trickleproxy.h"
 
 #include <QTcpSocket>
 

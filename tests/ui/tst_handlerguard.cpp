@@ -1,5 +1,5 @@
-#include "handlerguard.h"
-#include "modalwatcher.h"
+#include "tests/support/modalwatcher.h"
+#include "ui/handlerguard.h"
 
 #include <QApplication>
 #include <QPushButton>

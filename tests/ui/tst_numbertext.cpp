@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "ui/numbertext.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "contextmenupaste.h"
-#include "tumvalidedit.h"
+#include "tests/support/contextmenupaste.h"
+#include "ui/tumvalidedit.h"
 
 #include <QApplication>
 #include <QClipboard>

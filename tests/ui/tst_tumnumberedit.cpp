@@ -1,5 +1,5 @@
-#include "contextmenupaste.h"
-#include "tumnumberedit.h"
+#include "tests/support/contextmenupaste.h"
+#include "ui/tumnumberedit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "articlecollection.h"
+#include "tools/sampleencyclopedia/articlecollection.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "httpconnection.h"
+#include "tools/sampleencyclopedia/httpconnection.h"
 
-#include "httpresponse.h"
+#include "tools/sampleencyclopedia/httpresponse.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "httpresponse.h"
+#include "tools/sampleencyclopedia/httpresponse.h"
 
 HttpResponse HttpResponse::html(int status, const QByteArray &body)
 {

@@ -1,5 +1,5 @@
-#include "sampleencyclopedia.h"
-#include "selfsignedcertificate.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "tools/sampleencyclopedia/selfsignedcertificate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

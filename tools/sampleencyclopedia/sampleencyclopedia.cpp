@@ -1,7 +1,7 @@
-#include "sampleencyclopedia.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
-#include "httpconnection.h"
-#include "httpresponse.h"
+#include "tools/sampleencyclopedia/httpconnection.h"
+#include "tools/sampleencyclopedia/httpresponse.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>

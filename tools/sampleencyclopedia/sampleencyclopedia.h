@@ -1,7 +1,7 @@
 #pragma once
 
-#include "articlecollection.h"
-#include "httpconnection.h"
+#include "tools/sampleencyclopedia/articlecollection.h"
+#include "tools/sampleencyclopedia/httpconnection.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "selfsignedcertificate.h"
+#include "tools/sampleencyclopedia/selfsignedcertificate.h"
 
 #include <QCryptographicHash>
 #include <QFile>
