@@ -14,7 +14,6 @@
 #include "messaging/vortex.h"
 #include "settings/gamesettings.h"
 #include "ui/applicationtitle.h"
-#include "ui/certificateerror.h"
 #include "ui/chatmemo.h"
 #include "ui/connectionlog.h"
 #include "ui/handlerguard.h"
@@ -304,7 +303,7 @@ void TForm2::Vortex1ConnectionLost(const QString &)
 
 void TForm2::Vortex1CertificateError(const QString &Reason)
 {
-    log(certificateErrorLine(Reason));
+    log(ConnectionLog::certificateRefused(Reason));
 }
 
 void TForm2::Button3Click()

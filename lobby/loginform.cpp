@@ -12,7 +12,6 @@
 #include "ui/advancedoptions.h"
 #include "ui/applicationtitle.h"
 #include "ui/bundledimage.h"
-#include "ui/certificateerror.h"
 #include "ui/chatmemo.h"
 #include "ui/connectionlog.h"
 #include "ui/handlerguard.h"
@@ -279,7 +278,7 @@ void TForm1::Vortex1ConnectionLost(const QString &)
 
 void TForm1::Vortex1CertificateError(const QString &Reason)
 {
-    log(certificateErrorLine(Reason));
+    log(ConnectionLog::certificateRefused(Reason));
 }
 
 void TForm1::Button1Click()

@@ -4,7 +4,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/testcertificates.h"
-#include "ui/certificateerror.h"
+#include "ui/connectionlog.h"
 
 #include <QSslError>
 #include <QTest>
@@ -33,7 +33,7 @@ const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 // Lines of a log that tell of a refused certificate.
 QStringList refusals(const QString &log)
 {
-    const QString start = certificateErrorLine(QString());
+    const QString start = ConnectionLog::certificateRefused(QString());
     QStringList lines;
     for (const QString &line : log.split(QLatin1Char('\n'))) {
         if (line.startsWith(start))
