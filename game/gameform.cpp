@@ -50,7 +50,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ApplicationTitle);
     WindowFrame::setBackground(this, palette().color(QPalette::Button));
-    WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
+    WindowFrame::setFontWhenFirstShown(this, QStringLiteral("Tahoma"), 11);
     resize(861, 725);
     WindowFrame::placeWhenFirstShown(this, nullptr, QSize(861, 725));
     buildControls();

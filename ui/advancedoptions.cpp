@@ -23,7 +23,7 @@ TForm3::TForm3()
     setWindowTitle(QStringLiteral("Avancerede spilindstillinger"));
     WindowFrame::makeFixedDialog(this, QSize(313, 346));
     WindowFrame::setBackground(this, Qt::white);
-    WindowFrame::setFont(this, QStringLiteral("Tahoma"), 11);
+    WindowFrame::setFontWhenFirstShown(this, QStringLiteral("Tahoma"), 11);
     WindowFrame::placeWhenFirstShown(this);
 
     auto *groupBox1 = place(new QGroupBox(QStringLiteral("TimeTrial"), this), "GroupBox1",

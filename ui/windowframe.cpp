@@ -88,8 +88,35 @@ private:
     QSize m_outerSize;
 };
 
+class FirstShowFont : public QObject
+{
+public:
+    FirstShowFont(QWidget *window, const QString &family, int pixelSize)
+        : QObject(window)
+        , m_family(family)
+        , m_pixelSize(pixelSize)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            setFont(static_cast<QWidget *>(watched), m_family, m_pixelSize);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString m_family;
+    int m_pixelSize;
+};
+
 // Measuring a text loads its font, which a window that is never shown has no
-// need of: the label takes the room its text needs when it is first shown.
+// need of: the label takes the room its text needs when it is first shown,
+// and again when its font changes after that.
 class LabelFitter : public QObject
 {
 public:
@@ -102,13 +129,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
-            auto *label = static_cast<QLabel *>(watched);
-            label->removeEventFilter(this);
+        auto *label = static_cast<QLabel *>(watched);
+        if (event->type() == QEvent::Show
+            || (event->type() == QEvent::FontChange && label->isVisible()))
             label->setGeometry(
                 QRect(m_place.topLeft(), m_place.size().expandedTo(label->sizeHint())));
-            deleteLater();
-        }
         return false;
     }
 
@@ -142,6 +167,11 @@ QLabel *addFixedLabel(QWidget *parent, const char *name, const QString &text, co
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
+}
+
+void setFontWhenFirstShown(QWidget *window, const QString &family, int pixelSize)
+{
+    new FirstShowFont(window, family, pixelSize);
 }
 
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)

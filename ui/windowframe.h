@@ -17,6 +17,10 @@ namespace WindowFrame {
 void makeFixedDialog(QWidget *window, QSize clientSize);
 void setBackground(QWidget *widget, const QColor &colour);
 void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold = false);
+// The same for a window, when it is first shown. Its controls lay out their
+// texts as they are made; a font that the lobby does not use is then not read
+// for a window that may never be shown.
+void setFontWhenFirstShown(QWidget *window, const QString &family, int pixelSize);
 // Places the window when it is first shown: centred over the anchor, or on
 // the screen when there is none. A valid outer size is the size of the whole
 // window, frame and title bar included, which is known only once shown.
