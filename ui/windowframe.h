@@ -40,7 +40,8 @@ QPushButton *addButton(QWidget *parent, const char *name, const QString &caption
 
 // Names the label, shows its text as plain text, never as markup, and places
 // it the way the windows' labels size themselves to their text: at its place,
-// at least the given size, and larger where the font at hand needs more room.
+// at least the given size, and, from its first showing on, larger where its
+// font needs more room.
 QLabel *placeLabel(QLabel *label, const char *name, const QRect &rect);
 // A new label placed by placeLabel.
 QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &rect);
