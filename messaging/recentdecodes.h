@@ -10,6 +10,10 @@
 // Remembers what the short byte texts of server lines that recur line after
 // line (senders, channel names) decode to, so that a busy channel costs no
 // new strings for them. A value seen lately comes back as it was made then.
+//
+// Its thousand slots (64 KB for a single string, 140 KB for a sender's four)
+// are made with the first text to remember, so that a client that has not
+// connected, as the game window's until a game starts, holds none.
 template <typename Value>
 class RecentDecodes
 {
@@ -18,7 +22,6 @@ public:
 
     explicit RecentDecodes(Decode decode)
         : m_decode(decode)
-        , m_entries(std::make_unique<std::array<Entry, Slots>>())
     {}
 
     // The reference holds until the next call.
@@ -29,6 +32,8 @@ public:
             m_uncached = m_decode(bytes);
             return m_uncached;
         }
+        if (!m_entries)
+            m_entries = std::make_unique<std::array<Entry, Slots>>();
         // Two slots for each text, the one used longer ago giving way, so
         // that two busy senders whose slots clash do not push each other out
         // on every line.
