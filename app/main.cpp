@@ -1,3 +1,4 @@
+#include "app/fontconfigwarmup.h"
 #include "app/restart.h"
 #include "app/windowset.h"
 #include "settings/gamesettings.h"
@@ -10,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Fontconfig starts beside the toolkit: the lobby's first text waits for
+    // it no longer than the toolkit takes to start.
+    FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvane"));
     QApplication::setWindowIcon(
@@ -21,6 +25,7 @@ int main(int argc, char *argv[])
 
     const GameSettings settings = GameSettings::fromEnvironment();
     SettingsStore store(SettingsStore::defaultFilePath());
+    fontConfig.wait();
     WindowSet windows(settings, store, [] { RestartApplication(); });
     QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
     windows.lobby.show();

@@ -3,8 +3,9 @@
 
 # What the game needs to build and run. Where Tahoma is missing, its condensed
 # stand-in (fonts-dejavu-extra) keeps the windows' labels clear of the fields
-# beside them; ca-certificates checks the IRC server's certificate.
-GAME_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev
+# beside them; ca-certificates checks the IRC server's certificate; the game
+# starts fontconfig itself (libfontconfig-dev) while Qt starts.
+GAME_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev libfontconfig-dev
   qt6-base-dev qt6-webengine-dev
   fonts-dejavu-core fonts-dejavu-extra ca-certificates)
 # Offline play on one machine (./play.sh local) adds a local IRC server.
