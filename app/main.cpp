@@ -15,9 +15,10 @@ int main(int argc, char *argv[])
     // it no longer than the toolkit takes to start.
     FontConfigWarmUp fontConfig;
     QApplication app(argc, argv);
+    // The window icon is read while the windows are made: a window takes it
+    // when it is first shown.
+    std::future<QImage> icon = readBundledPngAside(QStringLiteral(":/quorvane-64.png"));
     QApplication::setApplicationName(QStringLiteral("quorvane"));
-    QApplication::setWindowIcon(
-        QIcon(QPixmap::fromImage(readBundledPng(QStringLiteral(":/quorvane-64.png")))));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The lobby ends the program when it closes, even with the about window
     // still open; the game window ends it by restarting.
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     SettingsStore store(SettingsStore::defaultFilePath());
     fontConfig.wait();
     WindowSet windows(settings, store, [] { RestartApplication(); });
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));
     QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
     windows.lobby.show();
     return app.exec();

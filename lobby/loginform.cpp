@@ -74,8 +74,9 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
 
 void TForm1::buildControls()
 {
+    // The banner is read while the other controls are made.
+    std::future<QImage> banner = readBundledPngAside(QStringLiteral(":/banner.png"));
     Image1 = place(new QLabel(this), "Image1", QRect(16, 8, 425, 217));
-    Image1->setPixmap(QPixmap::fromImage(readBundledPng(QStringLiteral(":/banner.png"))));
     Label1 = addLabel(this, "Label1", QStringLiteral("Your name"), QRect(280, 184, 0, 0));
     umValidEdit1 = place(new TumValidEdit(this), "umValidEdit1", QRect(280, 200, 161, 21));
     umValidEdit1->setValidChars(
@@ -149,6 +150,8 @@ void TForm1::buildControls()
     connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
     connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
     connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
+
+    Image1->setPixmap(QPixmap::fromImage(banner.get()));
 }
 
 void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)

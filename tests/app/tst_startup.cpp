@@ -3,9 +3,11 @@
 #include "settings/gamesettings.h"
 #include "settings/settingsstore.h"
 #include "tests/support/modalwatcher.h"
+#include "ui/bundledimage.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,7 @@ class TestStartup : public QObject
 
 private slots:
     void onlyTheLobbyIsShown();
+    void lobbyShowsTheBanner();
     void windowFrames_data();
     void windowFrames();
     void aboutWindowIsCentredOverTheLobby();
@@ -57,6 +60,19 @@ void TestStartup::onlyTheLobbyIsShown()
     QVERIFY(!windows.game.GameOpen);
     QVERIFY(windows.game.GameChannel.isEmpty());
     QVERIFY(windows.game.TargetArticle.isEmpty());
+}
+
+void TestStartup::lobbyShowsTheBanner()
+{
+    // The banner is read beside the making of the other controls; the lobby
+    // shows the whole picture all the same.
+    WindowSet windows(m_settings, m_store, [] {});
+    const auto *image = windows.lobby.findChild<QLabel *>(QStringLiteral("Image1"));
+    QVERIFY(image);
+    const QImage shown = image->pixmap().toImage();
+    const QImage bundled = readBundledPng(QStringLiteral(":/banner.png"));
+    QCOMPARE(bundled.size(), QSize(425, 217));
+    QCOMPARE(shown.convertToFormat(bundled.format()), bundled);
 }
 
 void TestStartup::windowFrames_data()
