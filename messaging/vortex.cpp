@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+#include <QScopedValueRollback>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -104,6 +105,7 @@ TVortex::~TVortex()
 
 void TVortex::Connect()
 {
+    const QScopedValueRollback<bool> connecting(m_connecting, true);
     dropSocket();
     m_retry->stop();
     m_quitting = false;
@@ -124,12 +126,21 @@ void TVortex::Connect()
     QTcpSocket *socket = makeSocket();
     m_socket = socket;
     socket->setReadBufferSize(SocketReadBuffer);
-    // Queued: the registration lines read the settings only after the
-    // handler that called Connect has written them.
+    // The registration lines read the settings only after the handler that
+    // called Connect has written them: a connection that is made inside
+    // Connect registers once the event loop has had its turn. One that the
+    // event loop reports registers at once, ahead of whatever else waits
+    // there (the window's first paint), so that the server answers meanwhile.
     const quint64 connection = m_connection;
     const auto registerWhenReady = [this, connection] {
-        if (connection == m_connection)
-            shielded("Registration", [this] { startRegistration(); });
+        const auto registerNow = [this, connection] {
+            if (connection == m_connection)
+                shielded("Registration", [this] { startRegistration(); });
+        };
+        if (m_connecting)
+            QMetaObject::invokeMethod(this, registerNow, Qt::QueuedConnection);
+        else
+            registerNow();
     };
     // Connected: the other addresses are no longer of use, and a later loss
     // of the connection must not lead to them.
@@ -140,9 +151,9 @@ void TVortex::Connect()
     });
     if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
         reportCertificateErrors(tls);
-        connect(tls, &QSslSocket::encrypted, this, registerWhenReady, Qt::QueuedConnection);
+        connect(tls, &QSslSocket::encrypted, this, registerWhenReady);
     } else
-        connect(socket, &QTcpSocket::connected, this, registerWhenReady, Qt::QueuedConnection);
+        connect(socket, &QTcpSocket::connected, this, registerWhenReady);
     connect(socket, &QTcpSocket::readyRead, this, &TVortex::readLines);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         qCInfo(lcIrc) << "Connection ended";

@@ -110,6 +110,8 @@ private:
     std::unique_ptr<IrcLineHandler> m_handler;
     // Counts the connections, so that nothing of an old one reaches a new one.
     quint64 m_connection = 0;
+    // Connect is under way, so a connection made now registers later.
+    bool m_connecting = false;
     bool m_reading = false;
     bool m_readPosted = false;
     // The server has ended the connection; what it sent is still being read.

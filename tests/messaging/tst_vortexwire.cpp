@@ -90,6 +90,19 @@ private:
     quint16 m_port;
 };
 
+// Connected before connectToHost returns, as a connection to the machine
+// itself is on some systems: the client hears of it inside Connect.
+class AtOnceSocket : public QTcpSocket
+{
+public:
+    void connectToHost(const QString &host, quint16 port, OpenMode mode,
+                       NetworkLayerProtocol protocol) override
+    {
+        QTcpSocket::connectToHost(host, port, mode, protocol);
+        waitForConnected(10000);
+    }
+};
+
 QByteArray privmsgs(const QByteArray &channel, int count)
 {
     QByteArray bytes;
@@ -130,16 +143,21 @@ private slots:
 void TestVortexWire::registrationLines_data()
 {
     QTest::addColumn<QString>("host");
-    QTest::newRow("host as it is") << "127.0.0.1";
-    QTest::newRow("host with blanks around it") << " 127.0.0.1  ";
+    QTest::addColumn<bool>("connectedAtOnce");
+    QTest::newRow("host as it is") << "127.0.0.1" << false;
+    QTest::newRow("host with blanks around it") << " 127.0.0.1  " << false;
+    QTest::newRow("connected inside Connect") << "127.0.0.1" << true;
 }
 
 void TestVortexWire::registrationLines()
 {
     QFETCH(QString, host);
+    QFETCH(bool, connectedAtOnce);
 
     Rig rig("Before");
     rig.vortex->IrcOptions.ServerHost = host;
+    if (connectedAtOnce)
+        rig.vortex->setSocket(new AtOnceSocket);
     rig.vortex->Connect();
     // The window writes the nickname right after Connect, in the same handler.
     rig.vortex->IrcOptions.MyNick = "Written";
