@@ -20,6 +20,11 @@ const QString Values = QStringLiteral("values");
 const QString KindField = QStringLiteral("kind");
 const QString DataField = QStringLiteral("data");
 constexpr int LockWaitMs = 10000;
+// A writer that dies between making the lock file and writing its process id
+// into it leaves a lock that only its age can show to be stale. A write holds
+// the lock for milliseconds, so one this old is taken over, well within the
+// wait above.
+constexpr int StaleLockMs = 5000;
 
 QString rootName(RegistryRoot root)
 {
@@ -159,6 +164,7 @@ void SettingsStore::WriteRegistryValue(RegistryRoot root, const QString &keyPath
         failWithSystemError(QStringLiteral("Cannot create the settings folder %1").arg(directory));
 
     QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(StaleLockMs);
     if (!lock.tryLock(LockWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
             throw RegistryError(QStringLiteral("The settings file %1 is in use by another program")

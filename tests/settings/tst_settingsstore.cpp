@@ -1,6 +1,7 @@
 #include "settings/registryerror.h"
 #include "settings/settingsstore.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +57,7 @@ private slots:
     void damagedFileReadsAsEmptyAndIsReplaced();
     void twoProcessesWritingAtOnceLoseNothing();
     void killedWriterLeavesAGoodFileAndNoLock();
+    void lockLeftEmptyByADeadWriterIsTakenOver();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -293,6 +295,23 @@ void TestSettingsStore::killedWriterLeavesAGoodFileAndNoLock()
     // A lock left behind by the dead writer does not stop the next write.
     writeNick(store, QStringLiteral("Next"), ValueKind::String);
     QCOMPARE(readNick(store), RegistryValue("Next"));
+}
+
+void TestSettingsStore::lockLeftEmptyByADeadWriterIsTakenOver()
+{
+    SettingsStore store(m_path);
+    writeNick(store, QStringLiteral("Before"), ValueKind::String);
+    // What a writer killed between making its lock and writing its process id
+    // into it leaves behind, a few seconds ago.
+    QFile lock(m_path + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-6),
+                             QFileDevice::FileModificationTime));
+    lock.close();
+
+    writeNick(store, QStringLiteral("After"), ValueKind::String);
+    QCOMPARE(readNick(store), RegistryValue("After"));
+    QVERIFY(!QFile::exists(lock.fileName()));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
