@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 namespace WindowFrame {
 
 void makeFixedDialog(QWidget *window, QSize clientSize)
@@ -42,59 +44,13 @@ void setFont(QWidget *widget, const QString &family, int pixelSize, bool bold)
 
 namespace {
 
-class FirstShowPlacer : public QObject
+// Runs an action on a window once, when it is first shown.
+class FirstShow : public QObject
 {
 public:
-    FirstShowPlacer(QWidget *window, const QWidget *anchor, QSize outerSize)
+    FirstShow(QWidget *window, std::function<void(QWidget *)> action)
         : QObject(window)
-        , m_anchor(anchor)
-        , m_outerSize(outerSize)
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            place(static_cast<QWidget *>(watched));
-            deleteLater();
-            watched->removeEventFilter(this);
-        }
-        return false;
-    }
-
-private:
-    void place(QWidget *window) const
-    {
-        QMargins frame;
-        if (const QWindow *handle = window->windowHandle())
-            frame = handle->frameMargins();
-        if (m_outerSize.isValid())
-            window->resize(m_outerSize.shrunkBy(frame));
-        QRect area;
-        if (m_anchor) {
-            area = m_anchor->frameGeometry();
-        } else if (const QScreen *screen = window->screen()) {
-            area = screen->availableGeometry();
-        } else {
-            return;
-        }
-        QRect outer(QPoint(), window->size().grownBy(frame));
-        outer.moveCenter(area.center());
-        window->move(outer.topLeft());
-    }
-
-    QPointer<const QWidget> m_anchor;
-    QSize m_outerSize;
-};
-
-class FirstShowFont : public QObject
-{
-public:
-    FirstShowFont(QWidget *window, const QString &family, int pixelSize)
-        : QObject(window)
-        , m_family(family)
-        , m_pixelSize(pixelSize)
+        , m_action(std::move(action))
     {
         window->installEventFilter(this);
     }
@@ -103,16 +59,35 @@ public:
     {
         if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
-            setFont(static_cast<QWidget *>(watched), m_family, m_pixelSize);
+            m_action(static_cast<QWidget *>(watched));
             deleteLater();
         }
         return false;
     }
 
 private:
-    QString m_family;
-    int m_pixelSize;
+    std::function<void(QWidget *)> m_action;
 };
+
+void placeCentred(QWidget *window, const QWidget *anchor, QSize outerSize)
+{
+    QMargins frame;
+    if (const QWindow *handle = window->windowHandle())
+        frame = handle->frameMargins();
+    if (outerSize.isValid())
+        window->resize(outerSize.shrunkBy(frame));
+    QRect area;
+    if (anchor) {
+        area = anchor->frameGeometry();
+    } else if (const QScreen *screen = window->screen()) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    window->move(outer.topLeft());
+}
 
 // Measuring a text loads its font, which a window that is never shown has no
 // need of: the label takes the room its text needs when it is first shown,
@@ -171,12 +146,15 @@ QLabel *addFixedLabel(QWidget *parent, const char *name, const QString &text, co
 
 void setFontWhenFirstShown(QWidget *window, const QString &family, int pixelSize)
 {
-    new FirstShowFont(window, family, pixelSize);
+    new FirstShow(window,
+                  [family, pixelSize](QWidget *shown) { setFont(shown, family, pixelSize); });
 }
 
 void placeWhenFirstShown(QWidget *window, const QWidget *anchor, QSize outerSize)
 {
-    new FirstShowPlacer(window, anchor, outerSize);
+    new FirstShow(window, [anchor = QPointer<const QWidget>(anchor), outerSize](QWidget *shown) {
+        placeCentred(shown, anchor, outerSize);
+    });
 }
 
 } // namespace WindowFrame
