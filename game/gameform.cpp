@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace ChannelMessages;
@@ -40,12 +41,25 @@ namespace {
 
 const QString Rule = QString(40, QLatin1Char('-'));
 
+// However many lobbies ask, a host advertises its game once in this long.
+constexpr int AdvertSpacingMs = 5000;
+// Far more people than a game holds: a channel of the network's own.
+constexpr int ManyUsers = 20;
+
+// A channel that somebody else runs: it has a topic (the game never sets
+// one), it is registered with the network's services, or it is crowded.
+bool isSomebodyElses(const ChannelArrival &arrival)
+{
+    return !arrival.topic.isEmpty() || arrival.registered || arrival.users > ManyUsers;
+}
+
 } // namespace
 
 TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
     : Vortex1(new TVortex(this))
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
+    , m_update2Answer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ApplicationTitle);
@@ -68,6 +82,17 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm2::Vortex1ConnectionLost);
     Vortex1->OnCertificateError = guarded(this, &TForm2::Vortex1CertificateError);
+    Vortex1->OnServerError = guarded(this, &TForm2::Vortex1ServerError);
+    Vortex1->AfterJoined = guarded(this, &TForm2::Vortex1AfterJoined);
+    Vortex1->AfterUserNick = guarded(this, &TForm2::Vortex1AfterUserNick);
+    Vortex1->OnNickChanged = guarded(this, &TForm2::Vortex1NickChanged);
+    Vortex1->OnNotice = guarded(this, &TForm2::Vortex1Notice);
+    Vortex1->OnKicked = guarded(this, &TForm2::Vortex1Kicked);
+    Vortex1->OnRefused = guarded(this, &TForm2::Vortex1Refused);
+    Vortex1->OnChatSent = guarded(this, &TForm2::Vortex1ChatSent);
+    Vortex1->OnChatNotSent = guarded(this, &TForm2::Vortex1ChatNotSent);
+    m_update2Answer->setSingleShot(true);
+    connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
@@ -219,15 +244,18 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
     m_rejoining = false;
     // A host whose nick was refused advertises under the changed nick, and
     // joiners look for the game channel under that nick: follow it. Back
-    // after a lost connection, the players are in the channel already.
-    if (IsHost && !rejoining)
-        GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
+    // after a lost connection, the players are in the channel already, and
+    // know this player by the nick it had: it is taken back once free.
+    if (!rejoining) {
+        if (IsHost)
+            GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
+        Vortex1->KeepNick(Vortex1->IrcOptions.MyNick);
+    }
     Vortex1->Join(LobbyChannel);
     Label2->setText(TargetArticle);
     Label2->adjustSize();
+    // A host advertises once it has seen what the channel is like.
     Vortex1->Join(GameChannel);
-    if (IsHost && (GameOpen || !rejoining))
-        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
     if (rejoining)
         log(QStringLiteral("> Connected to the server again."));
     else if (IsHost)
@@ -250,19 +278,112 @@ void TForm2::Button1Click()
 
 void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &Channel)
 {
-    if (Channel != GameChannel)
+    if (!Vortex1->SameName(Channel, GameChannel))
         return;
     log(QStringLiteral("> ") + Nickname
         + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
-    if (Started)
-        Vortex1->Say(GameChannel, compose(Kind::AlreadyStarted));
+    // One word to each newcomer: someone who joins again and again gets no
+    // more, and one line tells all who came meanwhile.
+    if (Started && !m_toldStarted.contains(Vortex1->FoldName(Nickname))) {
+        m_toldStarted.insert(Vortex1->FoldName(Nickname));
+        Vortex1->SayOnce(GameChannel, compose(Kind::AlreadyStarted));
+    }
+}
+
+void TForm2::Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Arrival)
+{
+    if (!IsHost || !Vortex1->SameName(Channel, GameChannel))
+        return;
+    if (!m_channelChecked) {
+        m_channelChecked = true;
+        m_channelTaken = isSomebodyElses(Arrival);
+        if (m_channelTaken) {
+            log(QStringLiteral("> ") + GameChannel
+                + QStringLiteral(" is a channel that others use on this network, so the game is "
+                                 "not advertised there. Close this window and pick another name."));
+            return;
+        }
+    }
+    if (mayAdvertise())
+        advertise();
+}
+
+void TForm2::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
+{
+    race().rename(OldNick, NewNick);
+    log(QStringLiteral("> ") + OldNick + QStringLiteral(" is now known as ") + NewNick
+        + QLatin1Char('.'));
+}
+
+// Back under the game channel's name, a host advertises its game again.
+void TForm2::Vortex1NickChanged(const QString &Nickname)
+{
+    log(QStringLiteral("> You are now known as ") + Nickname + QLatin1Char('.'));
+    if (mayAdvertise())
+        advertise();
+}
+
+void TForm2::Vortex1ServerError(const QString &ErrorString)
+{
+    log(QStringLiteral("> ") + ErrorString);
+}
+
+void TForm2::Vortex1Notice(const QString &Sender, const QString &Text)
+{
+    log(ConnectionLog::notice(Sender, Text));
+}
+
+void TForm2::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
+{
+    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
+}
+
+void TForm2::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
+{
+    log(ConnectionLog::refused(Reply, Subject, Text));
+}
+
+void TForm2::Vortex1ChatSent(const QString &, const QString &Text)
+{
+    log(ConnectionLog::YouSaid + Text);
+}
+
+void TForm2::Vortex1ChatNotSent(const QString &, const QString &Text)
+{
+    log(ConnectionLog::NotSent + Text);
+}
+
+// A host advertises only under the name that its game channel carries (the
+// joiners look for "#" and the advertising nick), and only in a channel of
+// its own.
+bool TForm2::mayAdvertise() const
+{
+    return IsHost && GameOpen && m_channelChecked && !m_channelTaken
+           && Vortex1->SameName(QLatin1Char('#') + Vortex1->IrcOptions.MyNick, GameChannel);
+}
+
+void TForm2::advertise()
+{
+    m_lastAdvertAt = m_raceClock.elapsed();
+    Vortex1->SayOnce(LobbyChannel, compose(Kind::Game, TargetArticle));
+}
+
+void TForm2::answerUpdate2()
+{
+    if (!mayAdvertise() || m_update2Answer->isActive())
+        return;
+    const qint64 since = m_raceClock.elapsed() - m_lastAdvertAt;
+    if (m_lastAdvertAt < 0 || since >= AdvertSpacingMs)
+        advertise();
+    else
+        m_update2Answer->start(int(AdvertSpacingMs - since));
 }
 
 void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                    const QString &Nickname, const QString &, const QString &)
 {
     const Message message = parse(Content);
-    if (Channelname == GameChannel) {
+    if (Vortex1->SameName(Channelname, GameChannel)) {
         switch (message.kind) {
         case Kind::Navigate:
             receiveNavigate(Nickname, message.word);
@@ -286,8 +407,8 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
         }
     }
-    if (Channelname == LobbyChannel && message.kind == Kind::Update2 && IsHost && GameOpen)
-        Vortex1->Say(LobbyChannel, compose(Kind::Game, TargetArticle));
+    if (Vortex1->SameName(Channelname, LobbyChannel) && message.kind == Kind::Update2)
+        answerUpdate2();
 }
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
@@ -320,8 +441,9 @@ void TForm2::Memo2KeyPress()
 {
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
-        Vortex1->Say(GameChannel, text);
-        log(ConnectionLog::YouSaid + text);
+        const qint64 takesMs = Vortex1->SayChat(GameChannel, text, kindsOf(GameChannel));
+        if (takesMs >= ConnectionLog::LongSendMs)
+            log(ConnectionLog::sendingTakes(takesMs));
     } else {
         log(ConnectionLog::NotSent + text);
     }
@@ -415,7 +537,10 @@ void TForm2::endGame(const QString &pageUrl)
 Race &TForm2::race()
 {
     if (!m_race)
-        m_race = std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle);
+        m_race = std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle,
+                                        [this](const QString &nick) {
+                                            return Vortex1->FoldName(nick);
+                                        });
     return *m_race;
 }
 

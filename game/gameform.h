@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+struct ChannelArrival;
 struct GameSettings;
 class BrowserView;
 class BrowserViewHost;
@@ -18,6 +20,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class Race;
 class TVortex;
 
@@ -62,6 +65,15 @@ private:
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
     void Vortex1CertificateError(const QString &Reason);
+    void Vortex1ServerError(const QString &ErrorString);
+    void Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Arrival);
+    void Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick);
+    void Vortex1NickChanged(const QString &Nickname);
+    void Vortex1Notice(const QString &Sender, const QString &Text);
+    void Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason);
+    void Vortex1Refused(int Reply, const QString &Subject, const QString &Text);
+    void Vortex1ChatSent(const QString &Target, const QString &Text);
+    void Vortex1ChatNotSent(const QString &Target, const QString &Text);
     void Button1Click();
     void Button3Click();
     void Button4Click();
@@ -75,6 +87,9 @@ private:
     void brwsNavigateComplete2(const QString &url);
     void receiveNavigate(const QString &nickname, const QString &address);
 
+    bool mayAdvertise() const;
+    void advertise();
+    void answerUpdate2();
     void buildControls();
     void buildMenu();
     void makeBrowser();
@@ -89,6 +104,15 @@ private:
     // The connection was lost; the next registration is a return to the
     // channels that the players are in.
     bool m_rejoining = false;
+    // A host's game channel has been looked at on first joining it, and
+    // found to be a channel of the network's own, where no game belongs.
+    bool m_channelChecked = false;
+    bool m_channelTaken = false;
+    // Answers to "update2" are spaced out: a flood of them gets one.
+    QTimer *m_update2Answer;
+    qint64 m_lastAdvertAt = -1;
+    // Newcomers already told that this player has started, folded.
+    QSet<QString> m_toldStarted;
 
     QWidget *Panel2;
     QPushButton *Button4;

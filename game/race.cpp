@@ -16,9 +16,10 @@ qint64 Race::Player::time(qint64 now) const
     return std::max<qint64>(0, (endedAt >= 0 ? endedAt : now) - firstArticleAt);
 }
 
-Race::Race(const QString &articleBaseUrl, const QString &targetArticle)
+Race::Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey nickKey)
     : m_articleBaseUrl(articleBaseUrl)
     , m_targetArticle(targetArticle)
+    , m_nickKey(std::move(nickKey))
 {}
 
 void Race::start()
@@ -64,7 +65,7 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
 
 void Race::exit(const QString &nick, qint64 at)
 {
-    const auto found = m_peers.constFind(nick);
+    const auto found = m_peers.constFind(keyOf(nick));
     if (found == m_peers.constEnd())
         return;
     Player &player = m_players[*found];
@@ -104,11 +105,55 @@ Race::Player &Race::self()
     return m_players[m_self];
 }
 
+void Race::rename(const QString &oldNick, const QString &newNick)
+{
+    const QString oldKey = keyOf(oldNick);
+    const QString newKey = keyOf(newNick);
+    const auto found = m_peers.constFind(oldKey);
+    if (found == m_peers.constEnd())
+        return;
+    const qsizetype moving = *found;
+    m_peers.remove(oldKey);
+    const auto existing = m_peers.constFind(newKey);
+    if (existing == m_peers.constEnd() || *existing == moving) {
+        m_players[moving].nick = newNick;
+        m_peers.insert(newKey, moving);
+        return;
+    }
+    // The player who had the nick first goes on with the pages reached
+    // under the other.
+    Player &kept = m_players[*existing];
+    const Player gone = m_players.takeAt(moving);
+    if (kept.path.isEmpty())
+        kept.firstArticleAt = gone.firstArticleAt;
+    kept.path += gone.path;
+    if (gone.outcome == Outcome::Won && kept.outcome != Outcome::Won) {
+        kept.outcome = Outcome::Won;
+        kept.endedAt = gone.endedAt;
+        kept.finish = gone.finish;
+    } else if (gone.outcome == Outcome::Racing && kept.outcome == Outcome::Left) {
+        kept.outcome = Outcome::Racing;
+        kept.endedAt = -1;
+    }
+    for (qsizetype &index : m_peers) {
+        if (index > moving)
+            --index;
+    }
+    if (m_self > moving)
+        --m_self;
+}
+
+QString Race::keyOf(const QString &nick) const
+{
+    return m_nickKey ? m_nickKey(nick) : nick;
+}
+
 Race::Player &Race::peer(const QString &nick)
 {
-    auto found = m_peers.constFind(nick);
+    const QString key = keyOf(nick);
+    auto found = m_peers.constFind(key);
     if (found == m_peers.constEnd()) {
-        found = m_peers.insert(nick, m_players.size());
+        found = m_peers.insert(key, m_players.size());
         Player player;
         player.nick = nick;
         m_players.append(player);

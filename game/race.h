@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One race as this copy sees it: where every player went, from this player's
 // own web view and from the others' messages, by the same rules that the game
 // window follows (RaceRules). Times are milliseconds on a steady clock of the
@@ -44,7 +46,12 @@ public:
         bool won = false;
     };
 
-    Race(const QString &articleBaseUrl, const QString &targetArticle);
+    // Nicks that nickKey makes equal are one player: the server compares
+    // nicks by its own rules of letter case. Without it they must match
+    // exactly.
+    using NickKey = std::function<QString(const QString &nick)>;
+
+    Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey nickKey = {});
 
     // This player has started.
     void start();
@@ -55,6 +62,9 @@ public:
     void ready(const QString &nick);
     Step navigation(const QString &nick, const QString &address, qint64 at);
     void exit(const QString &nick, qint64 at);
+    // A player now goes by another nick. When that nick had raced as well
+    // (the same player, back after a lost connection), the two are one.
+    void rename(const QString &oldNick, const QString &newNick);
 
     QString targetTitle() const;
     // Every player seen, this one included once started: those who reached
@@ -65,10 +75,12 @@ public:
 private:
     Player &self();
     Player &peer(const QString &nick);
+    QString keyOf(const QString &nick) const;
     void reach(Player &player, const QString &article, bool won, qint64 at);
 
     QString m_articleBaseUrl;
     QString m_targetArticle;
+    NickKey m_nickKey;
     QList<Player> m_players;
     QHash<QString, qsizetype> m_peers;
     qsizetype m_self = -1;

@@ -68,6 +68,12 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm1::Vortex1ConnectionLost);
     Vortex1->OnCertificateError = guarded(this, &TForm1::Vortex1CertificateError);
+    Vortex1->AfterUserNick = guarded(this, &TForm1::Vortex1AfterUserNick);
+    Vortex1->OnNotice = guarded(this, &TForm1::Vortex1Notice);
+    Vortex1->OnKicked = guarded(this, &TForm1::Vortex1Kicked);
+    Vortex1->OnRefused = guarded(this, &TForm1::Vortex1Refused);
+    Vortex1->OnChatSent = guarded(this, &TForm1::Vortex1ChatSent);
+    Vortex1->OnChatNotSent = guarded(this, &TForm1::Vortex1ChatNotSent);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -196,6 +202,10 @@ void TForm1::Vortex1MOTD(const QString &, bool EndOfMotd)
     Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Vortex1->Quote(QStringLiteral("LUSERS"));
     log(QStringLiteral("> You are now connected to the server."));
+    if (!m_privacyTold) {
+        m_privacyTold = true;
+        log(ConnectionLog::Privacy);
+    }
 }
 
 void TForm1::Vortex1QuoteServer(const QString &Command)
@@ -211,7 +221,7 @@ void TForm1::Vortex1QuoteServer(const QString &Command)
 void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                    const QString &Nickname, const QString &, const QString &)
 {
-    if (Channelname != LobbyChannel)
+    if (!Vortex1->SameName(Channelname, LobbyChannel))
         return;
     const Message message = parse(Content);
     const QString entry = Nickname + QStringLiteral(" - ") + message.word;
@@ -284,6 +294,51 @@ void TForm1::Vortex1CertificateError(const QString &Reason)
     log(ConnectionLog::certificateRefused(Reason));
 }
 
+// A host's entries follow its nick.
+void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
+{
+    for (int row = 0; row < ListBox1->count(); ++row) {
+        QListWidgetItem *item = ListBox1->item(row);
+        if (!Vortex1->SameName(item->data(HostRole).toString(), OldNick))
+            continue;
+        const QString target = item->data(TargetRole).toString();
+        const QString entry = NewNick + QStringLiteral(" - ") + target;
+        m_listedGames.remove(item->text().toCaseFolded());
+        if (m_listedGames.contains(entry.toCaseFolded())) {
+            delete ListBox1->takeItem(row--);
+            continue;
+        }
+        m_listedGames.insert(entry.toCaseFolded());
+        item->setText(entry);
+        item->setData(HostRole, NewNick);
+    }
+}
+
+void TForm1::Vortex1Notice(const QString &Sender, const QString &Text)
+{
+    log(ConnectionLog::notice(Sender, Text));
+}
+
+void TForm1::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
+{
+    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
+}
+
+void TForm1::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
+{
+    log(ConnectionLog::refused(Reply, Subject, Text));
+}
+
+void TForm1::Vortex1ChatSent(const QString &, const QString &Text)
+{
+    log(ConnectionLog::YouSaid + Text);
+}
+
+void TForm1::Vortex1ChatNotSent(const QString &, const QString &Text)
+{
+    log(ConnectionLog::NotSent + Text);
+}
+
 void TForm1::Button1Click()
 {
     clearGames();
@@ -350,8 +405,9 @@ void TForm1::Memo2KeyPress()
 {
     const QString text = Memo2->toPlainText();
     if (Vortex1->Registered()) {
-        Vortex1->Say(LobbyChannel, text);
-        log(ConnectionLog::YouSaid + text);
+        const qint64 takesMs = Vortex1->SayChat(LobbyChannel, text, kindsOf(LobbyChannel));
+        if (takesMs >= ConnectionLog::LongSendMs)
+            log(ConnectionLog::sendingTakes(takesMs));
     } else {
         log(ConnectionLog::NotSent + text);
     }

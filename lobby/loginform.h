@@ -56,6 +56,12 @@ private:
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
     void Vortex1CertificateError(const QString &Reason);
+    void Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick);
+    void Vortex1Notice(const QString &Sender, const QString &Text);
+    void Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason);
+    void Vortex1Refused(int Reply, const QString &Subject, const QString &Text);
+    void Vortex1ChatSent(const QString &Target, const QString &Text);
+    void Vortex1ChatNotSent(const QString &Target, const QString &Text);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();
@@ -80,6 +86,8 @@ private:
     // The listed games with letter case folded, so that a flood of
     // advertisements is checked in constant time each.
     QSet<QString> m_listedGames;
+    // Others can see the player's address: told at the first connection.
+    bool m_privacyTold = false;
 
     QLabel *Image1;
     QLabel *Label1;

@@ -103,7 +103,22 @@ int replyNumber(QByteArrayView word)
 }
 
 // What a numeric reply means to the client.
-enum class Reply { Ignored, Welcome, Motd, Supported, MotdEnd, ErroneousNick, NickInUse };
+enum class Reply {
+    Ignored,
+    Welcome,
+    Motd,
+    Supported,
+    MotdEnd,
+    ErroneousNick,
+    NickInUse,
+    // Something asked of the server was refused: a join, a message, a
+    // nickname.
+    Refused,
+    Topic,
+    Names,
+    NamesEnd,
+    ChannelModes,
+};
 
 // The replies read in each phase of a connection: registration (up to the
 // end of the message of the day) and registered. Any other is ignored.
@@ -130,13 +145,27 @@ constexpr ReplyRule ReplyRules[] = {
     {255,      Reply::Motd,          Reply::Motd},
     {265,      Reply::Ignored,       Reply::Motd},
     {266,      Reply::Ignored,       Reply::Motd},
+    {324,      Reply::Ignored,       Reply::ChannelModes},
+    {332,      Reply::Ignored,       Reply::Topic},
+    {353,      Reply::Ignored,       Reply::Names},
+    {366,      Reply::Ignored,       Reply::NamesEnd},
     {372,      Reply::Ignored,       Reply::Motd},
     {373,      Reply::Ignored,       Reply::Motd},
     {375,      Reply::Ignored,       Reply::Motd},
     {376,      Reply::MotdEnd,       Reply::MotdEnd},
+    {404,      Reply::Ignored,       Reply::Refused},
+    {405,      Reply::Ignored,       Reply::Refused},
     {422,      Reply::MotdEnd,       Reply::Ignored},
     {432,      Reply::ErroneousNick, Reply::Ignored},
     {433,      Reply::NickInUse,     Reply::NickInUse},
+    // Nickname temporarily unavailable: while registering, as good as in use.
+    {437,      Reply::NickInUse,     Reply::Refused},
+    {442,      Reply::Ignored,       Reply::Refused},
+    {471,      Reply::Ignored,       Reply::Refused},
+    {473,      Reply::Ignored,       Reply::Refused},
+    {474,      Reply::Ignored,       Reply::Refused},
+    {475,      Reply::Ignored,       Reply::Refused},
+    {477,      Reply::Ignored,       Reply::Refused},
 };
 // clang-format on
 
@@ -148,7 +177,7 @@ Reply replyOf(int number, bool registered)
     return Reply::Ignored;
 }
 
-enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick };
+enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick, Kick, Notice };
 
 UserCommand userCommandOf(QByteArrayView command)
 {
@@ -162,6 +191,10 @@ UserCommand userCommandOf(QByteArrayView command)
         return UserCommand::Quit;
     if (equalsIgnoringCase(command, "NICK"))
         return UserCommand::Nick;
+    if (equalsIgnoringCase(command, "KICK"))
+        return UserCommand::Kick;
+    if (equalsIgnoringCase(command, "NOTICE"))
+        return UserCommand::Notice;
     return UserCommand::None;
 }
 
@@ -169,6 +202,28 @@ QString text(QByteArrayView bytes)
 {
     return decodeServerText(bytes);
 }
+
+// The network's services (NickServ, ChanServ...) speak for the network; so
+// does a server, whose name is a prefix without "!".
+bool isServicesNick(QByteArrayView nick)
+{
+    return nick.size() > 4 && equalsIgnoringCase(nick.sliced(nick.size() - 4), "serv");
+}
+
+bool isServices(const Sender &sender)
+{
+    return sender.userHost.isEmpty() || isServicesNick(sender.nick);
+}
+
+// The status prefixes that a server puts before a nickname in a channel's
+// names: operator, voice and the like.
+bool isStatusPrefix(char c)
+{
+    return c == '@' || c == '+' || c == '%' || c == '&' || c == '~' || c == '!';
+}
+
+// Far more people than a game holds: a channel of the network's own.
+constexpr int ManyUsers = 20;
 
 struct DecodedSender
 {
@@ -196,6 +251,14 @@ struct IrcLineHandler::LineParts
     QByteArrayView trailing;
 };
 
+// What we learn of a channel between our join and its modes.
+struct IrcLineHandler::Survey
+{
+    QString channel;
+    ChannelArrival arrival;
+    bool namesEnded = false;
+};
+
 // One cache per kind of text, so that the references that one event is
 // raised with never share a slot.
 struct IrcLineHandler::Recent
@@ -204,10 +267,12 @@ struct IrcLineHandler::Recent
     RecentDecodes<QString> channels{&text};
 };
 
-IrcLineHandler::IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send)
+IrcLineHandler::IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send,
+                               SendLine sendPaced)
     : m_events(events)
     , m_nick(nickInEffect)
     , m_send(std::move(send))
+    , m_sendPaced(sendPaced ? std::move(sendPaced) : m_send)
     , m_recent(std::make_unique<Recent>())
 {}
 
@@ -217,7 +282,28 @@ void IrcLineHandler::restart()
 {
     m_registered = false;
     m_erroneousNicks = 0;
+    m_caseMapping = CaseMapping::Rfc1459;
+    m_nickAsked = false;
+    m_surveys.clear();
     ++m_connection;
+}
+
+void IrcLineHandler::keepNick(const QString &nick)
+{
+    m_keptNick = nick;
+}
+
+bool IrcLineHandler::wantsNickBack() const
+{
+    return m_registered && !m_keptNick.isEmpty() && !sameName(m_nick, m_keptNick, m_caseMapping);
+}
+
+void IrcLineHandler::askNickBack()
+{
+    if (!wantsNickBack())
+        return;
+    m_nickAsked = true;
+    m_sendPaced(IrcLines::nick(m_keptNick));
 }
 
 void IrcLineHandler::handleLine(QByteArrayView line)
@@ -237,6 +323,15 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
     if (line.startsWith("PING")) {
         m_send(IrcLines::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
         return;
+    }
+    // Some servers name themselves before their PING; it wants its answer all
+    // the same, or the registration times out.
+    if (line.startsWith(':')) {
+        const LineParts parts = parseLine(line);
+        if (equalsIgnoringCase(parts.command, "PING")) {
+            m_send(IrcLines::pong(parts.trailing));
+            return;
+        }
     }
     if (line.startsWith("ERROR")) {
         if (m_events.OnServerError)
@@ -270,6 +365,12 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
         break;
     case Reply::ErroneousNick:
         retryErroneousNick(parseLine(line).param2);
+        break;
+    case Reply::Refused:
+    case Reply::Topic:
+    case Reply::Names:
+    case Reply::NamesEnd:
+    case Reply::ChannelModes:
         break;
     case Reply::NickInUse:
         // The nickname refused is the one asked for.
@@ -313,9 +414,35 @@ void IrcLineHandler::handleServerReply(int reply, const LineParts &parts)
         motd(parts.trailing, true);
         break;
     case Reply::NickInUse:
+        if (refusesNickAsked(parts.param2))
+            break;
         if (m_events.OnNickInUse)
             raise("OnNickInUse", m_events.OnNickInUse, text(parts.param2));
         break;
+    case Reply::Refused:
+        if (reply == 437 && refusesNickAsked(parts.param2))
+            break;
+        if (m_events.OnRefused)
+            raise("OnRefused", m_events.OnRefused, reply, text(parts.param2), text(parts.trailing));
+        break;
+    case Reply::Topic:
+        if (const auto survey = m_surveys.find(foldName(text(parts.param2), m_caseMapping));
+            survey != m_surveys.end())
+            survey->arrival.topic = text(parts.trailing);
+        break;
+    case Reply::Names:
+        surveyNames(parts);
+        break;
+    case Reply::NamesEnd:
+        if (const auto survey = m_surveys.find(foldName(text(parts.param2), m_caseMapping));
+            survey != m_surveys.end())
+            survey->namesEnded = true;
+        break;
+    case Reply::ChannelModes: {
+        const QByteArrayView modes = parts.trailing.first(wordEnd(parts.trailing, 0));
+        surveyEnded(parts.param2, true, modes);
+        break;
+    }
     case Reply::Welcome:
     case Reply::Supported:
     case Reply::ErroneousNick:
@@ -350,7 +477,11 @@ void IrcLineHandler::handleUserCommand(QByteArrayView line, const LineParts &par
         }
         return;
     case UserCommand::Join:
-        if (m_events.AfterUserJoin && !parts.trailing.isEmpty() && !isOwnNick(sender.nick)) {
+        if (parts.trailing.isEmpty())
+            return;
+        if (isOwnNick(sender.nick)) {
+            startSurvey(parts.trailing);
+        } else if (m_events.AfterUserJoin) {
             const DecodedSender &from = m_recent->senders.decode(parts.prefix);
             raise("AfterUserJoin", m_events.AfterUserJoin, from.nick, from.userHost,
                   m_recent->channels.decode(parts.trailing));
@@ -368,17 +499,143 @@ void IrcLineHandler::handleUserCommand(QByteArrayView line, const LineParts &par
         return;
     }
     case UserCommand::Quit:
-        if (m_events.AfterUserQuit)
-            raise("AfterUserQuit", m_events.AfterUserQuit,
-                  m_recent->senders.decode(parts.prefix).nick, text(parts.trailing));
+        if (m_events.AfterUserQuit
+            && !raise("AfterUserQuit", m_events.AfterUserQuit,
+                      m_recent->senders.decode(parts.prefix).nick, text(parts.trailing)))
+            return;
+        // Our old session has timed out: its nickname is free.
+        if (isSameName(sender.nick, m_keptNick))
+            askNickBack();
         return;
     case UserCommand::Nick:
-        if (!parts.trailing.isEmpty() && isOwnNick(sender.nick))
-            m_nick = text(parts.trailing);
+        if (!parts.trailing.isEmpty())
+            handleNick(sender.nick, parts.trailing);
+        return;
+    case UserCommand::Kick:
+        handleKick(parts);
+        return;
+    case UserCommand::Notice:
+        handleNotice(parts);
         return;
     case UserCommand::None:
         return;
     }
+}
+
+void IrcLineHandler::handleNick(QByteArrayView oldNick, QByteArrayView newNick)
+{
+    if (isOwnNick(oldNick)) {
+        m_nick = text(newNick);
+        if (isSameName(newNick, m_keptNick))
+            m_nickAsked = false;
+        if (m_events.OnNickChanged)
+            raise("OnNickChanged", m_events.OnNickChanged, QString(m_nick));
+        return;
+    }
+    if (m_events.AfterUserNick
+        && !raise("AfterUserNick", m_events.AfterUserNick, text(oldNick), text(newNick)))
+        return;
+    if (isSameName(oldNick, m_keptNick))
+        askNickBack();
+}
+
+// "KICK #channel nick :reason"; without a reason the nickname is the
+// trailing text.
+void IrcLineHandler::handleKick(const LineParts &parts)
+{
+    const bool hasReason = !parts.param2.isEmpty();
+    const QByteArrayView kicked = hasReason ? parts.param2 : parts.trailing;
+    if (parts.param1.isEmpty() || !isOwnNick(kicked))
+        return;
+    m_surveys.remove(foldName(text(parts.param1), m_caseMapping));
+    if (m_events.OnKicked)
+        raise("OnKicked", m_events.OnKicked, text(parts.param1), text(parseSender(parts.prefix).nick),
+              hasReason ? text(parts.trailing) : QString());
+}
+
+// Only what the network itself says reaches the player: a stranger's
+// notices are as unwelcome as a stranger's private messages.
+void IrcLineHandler::handleNotice(const LineParts &parts)
+{
+    const Sender sender = parseSender(parts.prefix);
+    if (!m_events.OnNotice || parts.trailing.isEmpty() || !isServices(sender))
+        return;
+    raise("OnNotice", m_events.OnNotice, text(sender.nick), text(parts.trailing));
+}
+
+// A NICK we sent to take back the kept nickname was refused: it is still
+// taken, and we try again later, without troubling the window.
+bool IrcLineHandler::refusesNickAsked(QByteArrayView refused)
+{
+    if (!m_nickAsked || !isSameName(refused, m_keptNick))
+        return false;
+    m_nickAsked = false;
+    return true;
+}
+
+// Right after our JOIN the server tells the topic and the names; the modes
+// we ask for, and their answer comes after the names.
+void IrcLineHandler::startSurvey(QByteArrayView channel)
+{
+    const QString name = text(channel);
+    Survey survey;
+    survey.channel = name;
+    m_surveys.insert(foldName(name, m_caseMapping), survey);
+    m_sendPaced(IrcLines::mode(name));
+}
+
+// "353 me = #channel :@me +you them"; old servers leave out the "=".
+void IrcLineHandler::surveyNames(const LineParts &parts)
+{
+    QByteArrayView channel = parts.param2;
+    QByteArrayView names = parts.trailing;
+    if (channel == "=" || channel == "*" || channel == "@") {
+        const qsizetype end = wordEnd(parts.trailing, 0);
+        channel = parts.trailing.first(end);
+        names = parts.trailing.sliced(skipBlanks(parts.trailing, end));
+        if (names.startsWith(':'))
+            names = names.sliced(1);
+    }
+    const auto survey = m_surveys.find(foldName(text(channel), m_caseMapping));
+    if (survey == m_surveys.end())
+        return;
+    qsizetype pos = skipBlanks(names, 0);
+    while (pos < names.size()) {
+        const qsizetype end = wordEnd(names, pos);
+        QByteArrayView name = names.sliced(pos, end - pos);
+        bool chief = false;
+        while (!name.isEmpty() && isStatusPrefix(name.front())) {
+            chief = chief || name.front() == '@' || name.front() == '&' || name.front() == '~';
+            name = name.sliced(1);
+        }
+        ++survey->arrival.users;
+        if (isOwnNick(name))
+            survey->arrival.operatorStatus = chief;
+        else if (isServicesNick(name))
+            survey->arrival.registered = true;
+        pos = skipBlanks(names, end);
+    }
+}
+
+// The modes of a channel we have just joined end what we learn of it. A
+// channel that we made (alone in it, its operator) is made secret, so that
+// strangers see neither it nor who is in it.
+void IrcLineHandler::surveyEnded(QByteArrayView channel, bool namesEnded, QByteArrayView modes)
+{
+    const auto survey = m_surveys.find(foldName(text(channel), m_caseMapping));
+    if (survey == m_surveys.end() || !(namesEnded && survey->namesEnded))
+        return;
+    const QString name = survey->channel;
+    ChannelArrival arrival = survey->arrival;
+    m_surveys.erase(survey);
+    arrival.modes = text(modes);
+    const QByteArrayView letters = modes.startsWith('+') ? modes.sliced(1) : modes;
+    if (letters.contains('r'))
+        arrival.registered = true;
+    if (arrival.users == 1 && arrival.operatorStatus && !letters.contains('s'))
+        m_sendPaced(IrcLines::mode(name, QStringLiteral("+s")));
+    if (m_events.AfterJoined)
+        raise("AfterJoined", m_events.AfterJoined, name, arrival);
 }
 
 IrcLineHandler::LineParts IrcLineHandler::parseLine(QByteArrayView line)
@@ -415,9 +672,22 @@ bool IrcLineHandler::isOwnNick(QByteArrayView nick)
         m_nickSeen = m_nick;
         m_nickBytes = m_nick.toUtf8();
     }
-    if (isAscii(nick) && isAscii(m_nickBytes))
-        return equalsIgnoringCase(nick, m_nickBytes);
-    return text(nick).compare(m_nickSeen, Qt::CaseInsensitive) == 0;
+    if (isAscii(nick) && isAscii(m_nickBytes)) {
+        if (nick.size() != m_nickBytes.size())
+            return false;
+        for (qsizetype i = 0; i < nick.size(); ++i) {
+            if (foldChar(char16_t(nick[i]), m_caseMapping)
+                != foldChar(char16_t(m_nickBytes[i]), m_caseMapping))
+                return false;
+        }
+        return true;
+    }
+    return sameName(text(nick), m_nickSeen, m_caseMapping);
+}
+
+bool IrcLineHandler::isSameName(QByteArrayView name, const QString &other) const
+{
+    return !other.isEmpty() && sameName(text(name), other, m_caseMapping);
 }
 
 // Reply 5 lists what the server supports as NAME=value words between the
@@ -425,6 +695,7 @@ bool IrcLineHandler::isOwnNick(QByteArrayView nick)
 void IrcLineHandler::readSupported(QByteArrayView line)
 {
     constexpr QByteArrayView NickLen = "NICKLEN=";
+    constexpr QByteArrayView CaseMappingIs = "CASEMAPPING=";
     qsizetype pos = 0;
     while (pos < line.size()) {
         pos = skipBlanks(line, pos);
@@ -432,6 +703,8 @@ void IrcLineHandler::readSupported(QByteArrayView line)
             return;
         const qsizetype end = wordEnd(line, pos);
         const QByteArrayView word = line.sliced(pos, end - pos);
+        if (word.startsWith(CaseMappingIs))
+            m_caseMapping = caseMappingNamed(word.sliced(CaseMappingIs.size()));
         if (word.startsWith(NickLen)) {
             const int length = replyNumber(word.sliced(NickLen.size()));
             if (length > 0) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "messaging/casemapping.h"
 #include "messaging/ircevents.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -22,8 +24,10 @@ public:
     // time; they must outlive the handler. nickInEffect is the client's
     // nickname setting: read to tell the client's
     // own lines from those of others, and written when the server registers or
-    // renames the client.
-    IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send);
+    // renames the client. send is for what must leave at once (PONG, the
+    // registration); sendPaced, when given, for what may wait its turn.
+    IrcLineHandler(const IrcEvents &events, QString &nickInEffect, SendLine send,
+                   SendLine sendPaced = {});
     ~IrcLineHandler();
 
     // A new connection starts in the registration phase. A line that is being
@@ -38,6 +42,17 @@ public:
     // nickname as erroneous, else 0 while nothing is known.
     int nickLength() const { return m_nickLength; }
 
+    // How the server compares names, as it announced (rfc1459 until then).
+    CaseMapping caseMapping() const { return m_caseMapping; }
+
+    // The nickname to get back whenever we go by another, on this connection
+    // and the next (after a reconnection the server may still hold it for
+    // our old session). Tried at once when its holder quits or takes another
+    // nickname; the caller tries from time to time as well (askNickBack).
+    void keepNick(const QString &nick);
+    bool wantsNickBack() const;
+    void askNickBack();
+
     // One line as the reader gives it, trimmed; an empty line is skipped.
     // Not from inside one of its own events: they are raised with strings
     // that the next line may reuse.
@@ -50,7 +65,15 @@ private:
     void handleRegisteredLine(QByteArrayView line);
     void handleServerReply(int reply, const LineParts &parts);
     void handleUserCommand(QByteArrayView line, const LineParts &parts);
+    void handleNick(QByteArrayView oldNick, QByteArrayView newNick);
+    void handleKick(const LineParts &parts);
+    void handleNotice(const LineParts &parts);
+    bool refusesNickAsked(QByteArrayView refused);
+    void startSurvey(QByteArrayView channel);
+    void surveyNames(const LineParts &parts);
+    void surveyEnded(QByteArrayView channel, bool namesEnded, QByteArrayView modes);
     bool isOwnNick(QByteArrayView nick);
+    bool isSameName(QByteArrayView name, const QString &other) const;
     bool quoteServer(QByteArrayView line);
     bool motd(QByteArrayView text, bool endOfMotd);
     void readSupported(QByteArrayView line);
@@ -65,7 +88,16 @@ private:
     const IrcEvents &m_events;
     QString &m_nick;
     SendLine m_send;
+    SendLine m_sendPaced;
     bool m_registered = false;
+    CaseMapping m_caseMapping = CaseMapping::Rfc1459;
+    QString m_keptNick;
+    // We have asked for the kept nickname and not heard back.
+    bool m_nickAsked = false;
+    // The channels we have just joined, by their folded name, until we know
+    // what they are like.
+    struct Survey;
+    QHash<QString, Survey> m_surveys;
     int m_nickLength = 0;
     bool m_nickLengthAnnounced = false;
     // Nicknames that the server refused as erroneous during this registration.

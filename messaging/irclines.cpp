@@ -121,6 +121,14 @@ QByteArray quote(const QString &line)
     return singleLine(line);
 }
 
+QByteArray mode(const QString &channel, const QString &modes)
+{
+    QByteArray line = "MODE " + singleLine(channel);
+    if (!modes.isEmpty())
+        line += ' ' + singleLine(modes);
+    return line;
+}
+
 QByteArray quit(const QString &reason)
 {
     return "QUIT :" + singleLine(reason);

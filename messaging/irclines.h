@@ -18,6 +18,8 @@ QByteArray user(const QString &ident, const QString &localAddress, const QString
 QByteArray nick(const QString &nickname);
 QByteArray join(const QString &channel, const QString &key);
 QByteArray quote(const QString &line);
+// Asks for a channel's modes, or sets them.
+QByteArray mode(const QString &channel, const QString &modes = QString());
 QByteArray quit(const QString &reason);
 QByteArray ping(const QString &token);
 QByteArray pong(QByteArrayView argument);

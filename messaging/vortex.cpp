@@ -41,6 +41,12 @@ constexpr int PingTimeoutMs = 30000;
 // The waits before connecting again, doubling from the first to the last.
 constexpr int FirstRetryMs = 2000;
 constexpr int LastRetryMs = 60000;
+// The waits before asking for the kept nickname again: a server holds a
+// lost session for a few minutes, until its ping times out.
+constexpr int FirstNickBackMs = 15000;
+constexpr int LastNickBackMs = 300000;
+// A kick is often a warning: a moment to cool down before joining again.
+constexpr int RejoinAfterKickMs = 5000;
 
 // Runs a slot that the socket or the event loop calls: whatever escapes it is
 // logged here and never unwinds through the toolkit.
@@ -67,7 +73,21 @@ TVortex::TVortex(QObject *parent)
     , m_pingTimeoutMs(PingTimeoutMs)
     , m_retry(new QTimer(this))
     , m_retryDelayMs(FirstRetryMs)
+    , m_pace(new QTimer(this))
+    , m_nickBack(new QTimer(this))
+    , m_nickBackDelayMs(FirstNickBackMs)
 {
+    m_clock.start();
+    m_pace->setSingleShot(true);
+    connect(m_pace, &QTimer::timeout, this,
+            [this] { shielded("Sending", [this] { sendWaitingLines(); }); });
+    m_nickBack->setSingleShot(true);
+    connect(m_nickBack, &QTimer::timeout, this, [this] {
+        shielded("Nickname", [this] {
+            m_nickBackDelayMs = qMin(m_nickBackDelayMs * 2, LastNickBackMs);
+            m_handler->askNickBack();
+        });
+    });
     connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
     m_silence->setSingleShot(true);
     connect(m_silence, &QTimer::timeout, this,
@@ -76,7 +96,8 @@ TVortex::TVortex(QObject *parent)
     connect(m_retry, &QTimer::timeout, this,
             [this] { shielded("Reconnection", [this] { Connect(); }); });
     m_handler = std::make_unique<IrcLineHandler>(
-        *this, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); });
+        *this, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); },
+        [this](const QByteArray &line) { sendGameLine(line); });
 }
 
 TVortex::~TVortex()
@@ -86,7 +107,12 @@ TVortex::~TVortex()
     m_socket->disconnect(this);
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         // The game window says its farewells right before the program ends:
-        // they get a moment to leave, and nothing more is said (no QUIT).
+        // they leave without waiting their turn, and get a moment to leave;
+        // chat still waiting is dropped, and nothing more is said (no QUIT).
+        for (const SendPacer::Line &line : m_pacer.clear()) {
+            if (line.lane == SendPacer::Lane::Game && isEstablished())
+                m_socket->write(line.bytes + "\r\n");
+        }
         const QDeadlineTimer deadline(FarewellWaitMs);
         while (m_socket->bytesToWrite() > 0 && !deadline.hasExpired()) {
             if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
@@ -271,7 +297,7 @@ void TVortex::connectToNextAddress()
 
 void TVortex::Join(const QString &channel, const QString &key)
 {
-    sendLine(IrcLines::join(channel, key));
+    sendGameLine(IrcLines::join(channel, key));
 }
 
 void TVortex::Say(const QString &target, const QString &text)
@@ -279,23 +305,54 @@ void TVortex::Say(const QString &target, const QString &text)
     const QList<QByteArray> lines =
         IrcLines::privmsg(target, text, IrcOptions.MyNick, ChannelMessages::kindsOf(target));
     for (const QByteArray &line : lines)
-        sendLine(line);
+        sendGameLine(line);
+}
+
+void TVortex::SayOnce(const QString &target, const QString &text)
+{
+    const QList<QByteArray> lines = IrcLines::privmsg(target, text, IrcOptions.MyNick);
+    for (const QByteArray &line : lines) {
+        if (!m_pacer.isWaiting(line))
+            sendGameLine(line);
+    }
+}
+
+qint64 TVortex::SayChat(const QString &target, const QString &text,
+                        const QList<QByteArray> &reservedWords)
+{
+    const QList<QByteArray> lines =
+        IrcLines::privmsg(target, text, IrcOptions.MyNick, reservedWords);
+    if (!isEstablished()) {
+        qCDebug(lcIrc) << "Not connected; dropped:" << lines;
+        return 0;
+    }
+    for (const QByteArray &line : lines) {
+        // What the PRIVMSG carries, after "PRIVMSG target :".
+        const QByteArray said = line.sliced(line.indexOf(" :") + 2);
+        m_pacer.enqueue({line, SendPacer::Lane::Chat, target, QString::fromUtf8(said)});
+    }
+    sendWaitingLines();
+    return m_pacer.drainMs(m_clock.elapsed());
 }
 
 void TVortex::Quote(const QString &line)
 {
-    sendLine(IrcLines::quote(line));
+    sendGameLine(IrcLines::quote(line));
 }
 
 void TVortex::ChangeNick(const QString &nickname)
 {
-    sendLine(IrcLines::nick(nickname));
+    sendGameLine(IrcLines::nick(nickname));
 }
 
+// The QUIT does not wait behind what has not left yet: that is dropped.
 void TVortex::Quit(const QString &reason)
 {
     m_quitting = true;
     m_retry->stop();
+    m_nickBack->stop();
+    m_pacer.clear();
+    m_pace->stop();
     sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
 }
 
@@ -303,6 +360,36 @@ bool TVortex::Registered() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
            && m_handler->isRegistered();
+}
+
+void TVortex::KeepNick(const QString &nickname)
+{
+    m_handler->keepNick(nickname);
+    followKeptNick();
+}
+
+bool TVortex::RejoinAfterKick(const QString &channel)
+{
+    const QString folded = FoldName(channel);
+    if (m_rejoined.contains(folded))
+        return false;
+    m_rejoined.insert(folded);
+    const quint64 connection = m_connection;
+    QTimer::singleShot(RejoinAfterKickMs, this, [this, connection, channel] {
+        if (connection == m_connection)
+            shielded("Rejoin", [this, &channel] { Join(channel); });
+    });
+    return true;
+}
+
+bool TVortex::SameName(const QString &a, const QString &b) const
+{
+    return sameName(a, b, m_handler->caseMapping());
+}
+
+QString TVortex::FoldName(const QString &name) const
+{
+    return foldName(name, m_handler->caseMapping());
 }
 
 QString TVortex::FitNick(const QString &name, const QString &suffix) const
@@ -349,6 +436,7 @@ void TVortex::readLines()
                 // connection, and may have left no socket at all.
                 if (connection != m_connection)
                     return;
+                followKeptNick();
                 // A server that registers us again is working: a later loss
                 // is retried soon again.
                 if (m_handler->isRegistered()) {
@@ -405,14 +493,99 @@ void TVortex::sendLine(const QByteArray &line)
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
     }
+    m_pacer.sentNow(line.size(), m_clock.elapsed());
+    writeLine(line);
+}
+
+void TVortex::sendGameLine(const QByteArray &line)
+{
+    if (!m_handler->isRegistered()) {
+        sendLine(line);
+        return;
+    }
+    if (!isEstablished()) {
+        qCDebug(lcIrc) << "Not connected; dropped:" << line;
+        return;
+    }
+    m_pacer.enqueue({line, SendPacer::Lane::Game, {}, {}});
+    sendWaitingLines();
+}
+
+void TVortex::writeLine(const QByteArray &line)
+{
     m_socket->write(line + "\r\n");
     m_socket->flush();
+}
+
+// Sends what may leave now, and comes back when the next may. A handler of
+// OnChatSent that says more lands here again: the outer call sends it.
+void TVortex::sendWaitingLines()
+{
+    if (m_sendingWaiting)
+        return;
+    const QScopedValueRollback<bool> sending(m_sendingWaiting, true);
+    const quint64 connection = m_connection;
+    SendPacer::Line line;
+    while (isEstablished() && m_pacer.take(m_clock.elapsed(), line)) {
+        writeLine(line.bytes);
+        if (line.lane == SendPacer::Lane::Chat && OnChatSent) {
+            shielded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
+            if (connection != m_connection)
+                return;
+        }
+    }
+    const qint64 next = m_pacer.nextInMs(m_clock.elapsed());
+    if (next >= 0)
+        m_pace->start(int(next));
+    else
+        m_pace->stop();
+}
+
+// Lines of a connection that has ended never leave: the game's are said
+// again once connected (the windows take up the game anew), chat is told to
+// the window as not sent.
+void TVortex::dropWaitingLines()
+{
+    m_pace->stop();
+    const QList<SendPacer::Line> dropped = m_pacer.clear();
+    m_pacer = SendPacer();
+    QList<SendPacer::Line> chat;
+    for (const SendPacer::Line &line : dropped) {
+        if (line.lane == SendPacer::Lane::Chat)
+            chat.append(line);
+    }
+    if (chat.isEmpty() || m_quitting)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, chat] {
+            for (const SendPacer::Line &line : chat) {
+                if (OnChatNotSent)
+                    shielded("OnChatNotSent", [this, &line] { OnChatNotSent(line.target, line.text); });
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// While the client goes by another nickname than the one it keeps, it asks
+// for that one from time to time, waiting longer each time.
+void TVortex::followKeptNick()
+{
+    if (!m_handler->wantsNickBack()) {
+        m_nickBack->stop();
+        m_nickBackDelayMs = FirstNickBackMs;
+        return;
+    }
+    if (!m_nickBack->isActive())
+        m_nickBack->start(m_nickBackDelayMs);
 }
 
 void TVortex::dropSocket()
 {
     ++m_connection;
     m_silence->stop();
+    m_nickBack->stop();
+    dropWaitingLines();
     m_lookup->abandon();
     m_addresses.clear();
     m_handler->restart();
@@ -453,6 +626,8 @@ void TVortex::connectionEnded(const QString &reason)
         return;
     m_ended = true;
     m_silence->stop();
+    m_nickBack->stop();
+    dropWaitingLines();
     const bool wasRegistered = m_handler->isRegistered();
     // A failed write can end the connection inside a window's handler: the
     // window hears of it once that handler has ended.

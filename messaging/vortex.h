@@ -1,10 +1,14 @@
 #pragma once
 
+#include "messaging/casemapping.h"
 #include "messaging/ircevents.h"
+#include "messaging/sendpacer.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -42,6 +46,10 @@ struct TIrcOptions
 // synchronously, one server line at a time, each handler running to its end
 // before the next line.
 //
+// What it sends is paced as a public network's flood control asks (see
+// SendPacer): the registration, PONG and QUIT leave at once; the game's lines
+// (Join, Say, Quote, ChangeNick) go ahead of chat (SayChat).
+//
 // Connect only starts the connection: it registers once the event loop has
 // had its turn, with the settings as they are then. So a handler that calls
 // Connect and then writes IrcOptions.MyNick registers under the nick written
@@ -64,6 +72,15 @@ public:
     void setSocket(QTcpSocket *socket);
     void Join(const QString &channel, const QString &key = QString());
     void Say(const QString &target, const QString &text);
+    // Says it unless the same line is still waiting to leave: for answers
+    // that one line gives to all who asked.
+    void SayOnce(const QString &target, const QString &text);
+    // Players' talk: after the game's lines, one PRIVMSG a line of the text,
+    // each told by OnChatSent when it leaves. No PRIVMSG begins with one of
+    // the reserved words. What may leave at once does; gives how long until
+    // the rest has left, in ms.
+    qint64 SayChat(const QString &target, const QString &text,
+                   const QList<QByteArray> &reservedWords);
     void Quote(const QString &line);
     void ChangeNick(const QString &nickname);
     void Quit(const QString &reason = QString());
@@ -71,6 +88,17 @@ public:
     // Whether the connection is registered, so that what is said reaches
     // the channels.
     bool Registered() const;
+    // The nickname to take back whenever the client goes by another: after a
+    // reconnection, while the server still holds it for the old session, or
+    // after services renamed us. Tried as soon as it is free and from time to
+    // time, with growing waits.
+    void KeepNick(const QString &nickname);
+    // Joins the channel again after a short wait, the first time that we
+    // are kicked out of it; gives whether it will.
+    bool RejoinAfterKick(const QString &channel);
+    // Names (nicknames, channels) compared as the server compares them.
+    bool SameName(const QString &a, const QString &b) const;
+    QString FoldName(const QString &name) const;
     // The nickname made of name followed by suffix, with the name shortened
     // as far as the server's limit on nicknames asks.
     QString FitNick(const QString &name, const QString &suffix = QString()) const;
@@ -90,6 +118,12 @@ private:
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
+    // The game's lines: at once before the registration, paced after it.
+    void sendGameLine(const QByteArray &line);
+    void writeLine(const QByteArray &line);
+    void sendWaitingLines();
+    void dropWaitingLines();
+    void followKeptNick();
     void dropSocket();
     void silenceTimedOut();
     void connectionEnded(const QString &reason);
@@ -126,4 +160,12 @@ private:
     int m_pingTimeoutMs;
     QTimer *m_retry;
     int m_retryDelayMs;
+    SendPacer m_pacer;
+    QElapsedTimer m_clock;
+    QTimer *m_pace;
+    bool m_sendingWaiting = false;
+    QTimer *m_nickBack;
+    int m_nickBackDelayMs;
+    // The channels, folded, that we were kicked out of and joined again.
+    QSet<QString> m_rejoined;
 };

@@ -21,7 +21,10 @@ bool isOff(const QString &value)
 GameSettings GameSettings::defaults()
 {
     return {
-        QStringLiteral("irc.libera.chat"),
+        // A network whose rules let clients like ours meet in channels of
+        // their own (they ask only that such channels be secret, which the
+        // game makes them), over TLS with certificates that verify.
+        QStringLiteral("irc.oftc.net"),
         TlsPort,
         true,
         QString(),

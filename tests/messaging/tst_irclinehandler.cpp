@@ -59,6 +59,9 @@ private slots:
     void linesAreReadWithoutHandlers();
     void refusedNicknames_data();
     void refusedNicknames();
+    void channelArrival_data();
+    void channelArrival();
+    void keptNickIsTakenBackOnceFree();
 
 private:
     void addColumns();
@@ -138,7 +141,25 @@ void TestIrcLineHandler::registration_data()
                        "OnQuoteServer :irc.test 376 Lobby7 :End of MOTD",
                        "OnMOTD End of MOTD|true",
                        "OnQuoteServer :Lobby7!~quor@h JOIN :#quorvanerun"}
-        << Lines{} << "Lobby7";
+        << Lines{"MODE #quorvanerun"} << "Lobby7";
+    QTest::newRow("437 (nickname held for now) is a nickname in use")
+        << "Lobby" << Lines{":irc.test 437 * Lobby :Nick/channel is temporarily unavailable"}
+        << QStringList{"OnQuoteServer :irc.test 437 * Lobby :Nick/channel is temporarily unavailable",
+                       "OnNickInUse Lobby"}
+        << Lines{} << "Lobby";
+    QTest::newRow("PING with the server's name before it is answered")
+        << "Me" << Lines{":irc.test PING :12345"}
+        << QStringList{"OnQuoteServer :irc.test PING :12345"} << Lines{"PONG 12345"} << "Me";
+    QTest::newRow("a server that says ascii folds A to Z alone")
+        << "Me[1]"
+        << Lines{":s 005 Me[1] CASEMAPPING=ascii :are supported", ":s 376 Me[1] :End",
+                 ":me{1}!~q@h NICK :Y", ":me[1]!~q@h NICK :Z"}
+        << QStringList{"OnQuoteServer :s 005 Me[1] CASEMAPPING=ascii :are supported",
+                       "OnMOTD are supported|false", "OnQuoteServer :s 376 Me[1] :End",
+                       "OnMOTD End|true", "OnQuoteServer :me{1}!~q@h NICK :Y",
+                       "AfterUserNick me{1}|Y", "OnQuoteServer :me[1]!~q@h NICK :Z",
+                       "OnNickChanged Z"}
+        << Lines{} << "Z";
     QTest::newRow("no MOTD (422) ends registration too")
         << "Me" << Lines{":irc.test 422 Me :MOTD File is missing", "PING :x"}
         << QStringList{"OnQuoteServer :irc.test 422 Me :MOTD File is missing",
@@ -266,7 +287,7 @@ void TestIrcLineHandler::registered_data()
     QTest::newRow("own JOIN and PART raise nothing, letter case ignored")
         << "Me" << Lines{":me!~q@h JOIN :#c", ":ME!~q@h PART #c :bye"}
         << QStringList{"OnQuoteServer :me!~q@h JOIN :#c", "OnQuoteServer :ME!~q@h PART #c :bye"}
-        << Lines{} << "Me";
+        << Lines{"MODE #c"} << "Me";
     QTest::newRow("PART with and without a reason")
         << "Me" << Lines{":Bob!~q@h PART #c :bye now", ":Bob!~q@h PART #c", ":Bob!~q@h PART :#d"}
         << QStringList{"OnQuoteServer :Bob!~q@h PART #c :bye now",
@@ -283,10 +304,48 @@ void TestIrcLineHandler::registered_data()
         << Lines{} << "Me";
     QTest::newRow("own NICK changes the nickname in effect")
         << "Me" << Lines{":me!~q@h NICK :Me2", ":Me2!~q@h JOIN #c"}
-        << QStringList{"OnQuoteServer :me!~q@h NICK :Me2", "OnQuoteServer :Me2!~q@h JOIN #c"}
-        << Lines{} << "Me2";
-    QTest::newRow("NICK of another leaves it alone")
-        << "Me" << Lines{":Bob!~q@h NICK :Me3"} << QStringList{"OnQuoteServer :Bob!~q@h NICK :Me3"}
+        << QStringList{"OnQuoteServer :me!~q@h NICK :Me2", "OnNickChanged Me2",
+                       "OnQuoteServer :Me2!~q@h JOIN #c"}
+        << Lines{"MODE #c"} << "Me2";
+    QTest::newRow("NICK of another is told, and leaves ours alone")
+        << "Me" << Lines{":Bob!~q@h NICK :Me3"}
+        << QStringList{"OnQuoteServer :Bob!~q@h NICK :Me3", "AfterUserNick Bob|Me3"} << Lines{}
+        << "Me";
+    QTest::newRow("own nick in the letters that rfc1459 folds")
+        << "Me[1]" << Lines{":me{1}!~q@h NICK :Renamed"}
+        << QStringList{"OnQuoteServer :me{1}!~q@h NICK :Renamed", "OnNickChanged Renamed"}
+        << Lines{} << "Renamed";
+    QTest::newRow("KICK of us names the channel, who and why; of another, nothing")
+        << "Me"
+        << Lines{":Op!~o@h KICK #c me :behave", ":Op!~o@h KICK #c Me", ":Op!~o@h KICK #c Bob :bye"}
+        << QStringList{"OnQuoteServer :Op!~o@h KICK #c me :behave", "OnKicked #c|Op|behave",
+                       "OnQuoteServer :Op!~o@h KICK #c Me", "OnKicked #c|Op|",
+                       "OnQuoteServer :Op!~o@h KICK #c Bob :bye"}
+        << Lines{} << "Me";
+    QTest::newRow("NOTICE of the server and of services told, of a stranger not")
+        << "Me"
+        << Lines{":irc.test NOTICE Me :*** You are exempt", ":NickServ!s@services. NOTICE Me :Identify",
+                 ":Bob!~q@h NOTICE Me :buy now", ":Bob!~q@h NOTICE #c :hi all"}
+        << QStringList{"OnQuoteServer :irc.test NOTICE Me :*** You are exempt",
+                       "OnNotice irc.test|*** You are exempt",
+                       "OnQuoteServer :NickServ!s@services. NOTICE Me :Identify",
+                       "OnNotice NickServ|Identify",
+                       "OnQuoteServer :Bob!~q@h NOTICE Me :buy now",
+                       "OnQuoteServer :Bob!~q@h NOTICE #c :hi all"}
+        << Lines{} << "Me";
+    QTest::newRow("refusals name what was refused and the server's words")
+        << "Me"
+        << Lines{":s 404 Me #c :Cannot send to channel", ":s 474 Me #c :Cannot join channel (+b)",
+                 ":s 437 Me #c :Channel is temporarily unavailable",
+                 ":s 477 Me #c :You need to be identified"}
+        << QStringList{"OnQuoteServer :s 404 Me #c :Cannot send to channel",
+                       "OnRefused 404|#c|Cannot send to channel",
+                       "OnQuoteServer :s 474 Me #c :Cannot join channel (+b)",
+                       "OnRefused 474|#c|Cannot join channel (+b)",
+                       "OnQuoteServer :s 437 Me #c :Channel is temporarily unavailable",
+                       "OnRefused 437|#c|Channel is temporarily unavailable",
+                       "OnQuoteServer :s 477 Me #c :You need to be identified",
+                       "OnRefused 477|#c|You need to be identified"}
         << Lines{} << "Me";
     QTest::newRow("ERROR raises OnServerError with the whole line")
         << "Me" << Lines{"ERROR :Closing link: (quor@1.2.3.4) [Quit: ]"}
@@ -446,3 +505,91 @@ void TestIrcLineHandler::refusedNicknames()
 
 QTEST_GUILESS_MAIN(TestIrcLineHandler)
 #include "tst_irclinehandler.moc"
+
+void TestIrcLineHandler::channelArrival_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QString>("arrival");
+    QTest::addColumn<Lines>("sent");
+
+    QTest::newRow("a channel we made: alone and its operator, made secret")
+        << Lines{":Me!~q@h JOIN :#Me", ":s 353 Me = #Me :@Me", ":s 366 Me #Me :End of NAMES",
+                 ":s 324 Me #Me +nt"}
+        << "AfterJoined #Me||1|op||+nt" << Lines{"MODE #Me", "MODE #Me +s"};
+    QTest::newRow("a channel that was there: its topic told, its modes left alone")
+        << Lines{":Me!~q@h JOIN #linux", ":s 332 Me #linux :Linux talk",
+                 ":s 353 Me = #linux :@Op Me +Voiced", ":s 353 Me = #linux :Other",
+                 ":s 366 Me #linux :End of NAMES", ":s 324 Me #linux :+nt"}
+        << "AfterJoined #linux|Linux talk|4|||+nt" << Lines{"MODE #linux"};
+    QTest::newRow("registered with services (+r)")
+        << Lines{":Me!~q@h JOIN #g", ":s 353 Me = #g :Me", ":s 366 Me #g :End",
+                 ":s 324 Me #g +ntr"}
+        << "AfterJoined #g||1||registered|+ntr" << Lines{"MODE #g"};
+    QTest::newRow("a services bot in it")
+        << Lines{":Me!~q@h JOIN #g", ":s 353 Me @ #g :@ChanServ Me", ":s 366 Me #g :End",
+                 ":s 324 Me #g +nt"}
+        << "AfterJoined #g||2||registered|+nt" << Lines{"MODE #g"};
+    QTest::newRow("secret already: not set again")
+        << Lines{":Me!~q@h JOIN #g", ":s 353 Me @ #g :@Me", ":s 366 Me #g :End",
+                 ":s 324 Me #g +nst"}
+        << "AfterJoined #g||1|op||+nst" << Lines{"MODE #g"};
+    QTest::newRow("an old server's names without the \"=\", the channel in another case")
+        << Lines{":Me!~q@h JOIN :#Game[1]", ":s 353 Me #game{1} :@Me", ":s 366 Me #GAME{1} :End",
+                 ":s 324 Me #game{1} +n"}
+        << "AfterJoined #Game[1]||1|op||+n" << Lines{"MODE #Game[1]", "MODE #Game[1] +s"};
+    QTest::newRow("modes before the names have ended tell nothing yet")
+        << Lines{":Me!~q@h JOIN #g", ":s 324 Me #g +n", ":s 353 Me = #g :@Me"} << QString()
+        << Lines{"MODE #g"};
+    QTest::newRow("a channel we did not join is not surveyed")
+        << Lines{":s 353 Me = #other :@Me", ":s 366 Me #other :End", ":s 324 Me #other +n"}
+        << QString() << Lines{};
+}
+
+void TestIrcLineHandler::channelArrival()
+{
+    QFETCH(Lines, lines);
+    QFETCH(QString, arrival);
+    QFETCH(Lines, sent);
+
+    Client client;
+    client.nick = "Me";
+    client.feed(":s 376 Me :End of MOTD\r\n");
+    client.record();
+    client.feedLines(lines);
+    const QStringList arrivals = client.events.filter(QRegularExpression("^AfterJoined "));
+    QCOMPARE(arrivals, arrival.isEmpty() ? QStringList{} : QStringList{arrival});
+    QCOMPARE(client.sent, sent);
+}
+
+// After a reconnection the server still holds our nick for the old session:
+// we go on under another and take ours back once it is free, and the refusals
+// of our tries are nobody's business but ours.
+void TestIrcLineHandler::keptNickIsTakenBackOnceFree()
+{
+    Client client;
+    client.nick = "Alice";
+    client.handler.keepNick("Alice");
+    client.record();
+    client.feedLines({":s 433 * Alice :Nickname is already in use", ":s 001 Alice12 :Welcome",
+                      ":s 376 Alice12 :End of MOTD"});
+    QVERIFY(client.events.contains("OnNickInUse Alice"));
+    QVERIFY(client.handler.wantsNickBack());
+
+    client.events.clear();
+    client.handler.askNickBack();
+    client.feedLines({":s 433 Alice12 Alice :Nickname is already in use",
+                      ":s 433 Alice12 Bob :Nickname is already in use"});
+    QCOMPARE(client.sent, (Lines{"NICK Alice"}));
+    QCOMPARE(client.events.filter(QRegularExpression("^OnNickInUse")),
+             QStringList{"OnNickInUse Bob"});
+
+    client.feedLines({":alice!~q@old QUIT :Ping timeout: 240 seconds"});
+    QCOMPARE(client.sent, (Lines{"NICK Alice", "NICK Alice"}));
+    client.feedLines({":Alice12!~q@h NICK :Alice"});
+    QCOMPARE(client.nick, "Alice");
+    QVERIFY(client.events.contains("OnNickChanged Alice"));
+    QVERIFY(!client.handler.wantsNickBack());
+
+    client.feedLines({":Bob!~q@h QUIT :bye"});
+    QCOMPARE(client.sent.size(), 2);
+}

@@ -43,4 +43,28 @@ inline void recordIrcEvents(IrcEvents &client, QStringList &events)
     client.AfterUserQuit = [&events](const QString &nickname, const QString &reason) {
         events << QStringLiteral("AfterUserQuit ") + nickname + u'|' + reason;
     };
+    client.AfterUserNick = [&events](const QString &oldNick, const QString &newNick) {
+        events << QStringLiteral("AfterUserNick ") + oldNick + u'|' + newNick;
+    };
+    client.OnNickChanged = [&events](const QString &nickname) {
+        events << QStringLiteral("OnNickChanged ") + nickname;
+    };
+    client.OnNotice = [&events](const QString &sender, const QString &text) {
+        events << QStringLiteral("OnNotice ") + sender + u'|' + text;
+    };
+    client.OnKicked = [&events](const QString &channel, const QString &by, const QString &reason) {
+        events << QStringLiteral("OnKicked ") + QStringList{channel, by, reason}.join(u'|');
+    };
+    client.OnRefused = [&events](int reply, const QString &subject, const QString &text) {
+        events << QStringLiteral("OnRefused ")
+                      + QStringList{QString::number(reply), subject, text}.join(u'|');
+    };
+    client.AfterJoined = [&events](const QString &channel, const ChannelArrival &arrival) {
+        events << QStringLiteral("AfterJoined ")
+                      + QStringList{channel, arrival.topic, QString::number(arrival.users),
+                                    arrival.operatorStatus ? QStringLiteral("op") : QString(),
+                                    arrival.registered ? QStringLiteral("registered") : QString(),
+                                    arrival.modes}
+                            .join(u'|');
+    };
 }
