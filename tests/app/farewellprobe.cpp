@@ -11,7 +11,6 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -37,13 +36,14 @@ int main(int argc, char *argv[])
     game.openGame(QStringLiteral("Prober"), QStringLiteral("#Prober"), QStringLiteral("Chair"),
                   true);
 
-    // The target is shown at the end of the message of the day, right after
-    // the game is advertised.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!game.findChild<QLabel *>(QStringLiteral("Label2"))->text().isEmpty())
-            game.close();
-    });
-    poll.start(5);
+    // The host advertises its game once it has joined its channel and seen
+    // what it is like; the window closes right after.
+    const auto joined = game.Vortex1->AfterJoined;
+    game.Vortex1->AfterJoined = [&game, joined](const QString &channel,
+                                                const ChannelArrival &arrival) {
+        joined(channel, arrival);
+        if (channel == QStringLiteral("#Prober"))
+            QTimer::singleShot(0, &game, &QWidget::close);
+    };
     return app.exec();
 }

@@ -50,9 +50,15 @@ constexpr int Burst = 100000;
 constexpr int BurstTimeoutMs = 300000;
 
 // The lines that a host's game window whose target is Iliad sends to
-// register and get going, and nothing more.
-const Lines HostLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Host",
-                      "Join #quorvanerun", "Join #Host", "PRIVMSG #quorvanerun :game Iliad"};
+// register and get going, and nothing more: it asks what its channel is like
+// and, having made it, makes it secret before it advertises.
+const Lines HostLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun",
+                      "NICK Host",
+                      "Join #quorvanerun",
+                      "Join #Host",
+                      "MODE #Host",
+                      "MODE #Host +s",
+                      "PRIVMSG #quorvanerun :game Iliad"};
 const QByteArray GameSentinel = ":Sentinel!s@h PRIVMSG #Host :sentinel\r\n";
 
 // Bytes as written, NULs included.
@@ -78,6 +84,13 @@ struct ScriptedHost
         if (!server.waitForLines(2))
             return false;
         server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});
+        if (!server.waitForLines(4))
+            return false;
+        server.send({":Host!quor@h JOIN :#Host", ":irc.test 353 Host = #Host :@Host",
+                     ":irc.test 366 Host #Host :End of NAMES list"});
+        if (!server.waitForLines(5))
+            return false;
+        server.send({":irc.test 324 Host #Host +nt"});
         return server.waitForLines(HostLines.size());
     }
 
@@ -144,11 +157,10 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
                       ":Bob!b@h PRIVMSG Host :update2\r\n"
                       ":Bob!b@h PRIVMSG #QUORVANERUN :update2\r\n")
         << QStringList() << Lines();
-    QTest::newRow("update2 is answered, once each")
+    QTest::newRow("update2 asked twice right after the advertisement: one answer, later")
         << QByteArray(":Bob!b@h PRIVMSG #quorvanerun :update2\r\n"
                       ":Bob!b@h PRIVMSG #quorvanerun :update2 and more\r\n")
-        << QStringList()
-        << Lines{"PRIVMSG #quorvanerun :game Iliad", "PRIVMSG #quorvanerun :game Iliad"};
+        << QStringList() << Lines{"PRIVMSG #quorvanerun :game Iliad"};
     QTest::newRow("markup, NULs and invalid UTF-8 in the game channel")
         << raw(":[Br]^!b@h PRIVMSG #Host :<b>hi</b> \xff\r\n"
                ":[Br]^!b@h PRIVMSG #Host :navigate <script>x</script>\r\n"

@@ -5,6 +5,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/scriptedircserver.h"
+#include "ui/connectionlog.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -53,6 +54,10 @@ QStringList logLines(const QString &log)
     return log.split(QLatin1Char('\n'));
 }
 
+// What the lobby logs on connecting, before anything from others.
+const QStringList Opening{QStringLiteral("> You are now connected to the server."),
+                          ConnectionLog::Privacy};
+
 // A copy of the game whose lobby talks to a scripted server, registered.
 struct ScriptedLobby
 {
@@ -87,10 +92,10 @@ void TestHostileInput::burstIntoTheLobby()
     QTRY_VERIFY_WITH_TIMEOUT(lobby.copy->lobbyLog().endsWith(last), BurstTimeoutMs);
 
     const QStringList lines = logLines(lobby.copy->lobbyLog());
-    QCOMPARE(lines.size(), Burst + 1);
-    QCOMPARE(lines.first(), QStringLiteral("> You are now connected to the server."));
+    QCOMPARE(lines.size(), Burst + Opening.size());
+    QCOMPARE(lines.mid(0, Opening.size()), Opening);
     for (int i = 0; i < Burst; ++i)
-        QCOMPARE(lines.at(i + 1), QStringLiteral("<Flood> chat %1").arg(i));
+        QCOMPARE(lines.at(i + Opening.size()), QStringLiteral("<Flood> chat %1").arg(i));
     QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
     QCOMPARE(lobby.server.receivedLines(), LobbyLines);
     QCOMPARE(dialogs.boxes.size(), 0);
@@ -167,7 +172,7 @@ void TestHostileInput::badLinesIntoTheLobby()
 
     // Shown as sent: a log that took markup for markup would lose the tags.
     const QStringList lines = logLines(lobby.copy->lobbyLog());
-    QCOMPARE(lines.mid(1, lines.size() - 2), logged);
+    QCOMPARE(lines.mid(Opening.size(), lines.size() - Opening.size() - 1), logged);
     const auto *list = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QStringList entries;
     for (int row = 0; row < list->count(); ++row)
@@ -205,12 +210,13 @@ void TestHostileInput::oddNicksAndMarkupOnARealServer()
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("[Odd]^ - <i>Tilted</i>"));
 
-    // Nothing came back to the one who asked. Alice's "update2" may reach
-    // it when the server handles Alice's join before the other's and the
-    // message after it.
+    // Nothing came back to the one who asked. Alice's "update2", and the
+    // secret mode that Alice sets on the lobby channel that it made, may
+    // reach it when the server handles Alice's lines after the other's join.
     QVERIFY(other.sync());
     for (const QByteArray &line : other.lines())
-        QVERIFY2(!line.startsWith(":Alice!") || line.endsWith(" PRIVMSG #quorvanerun :update2"),
+        QVERIFY2(!line.startsWith(":Alice!") || line.endsWith(" PRIVMSG #quorvanerun :update2")
+                     || line.endsWith(" MODE #quorvanerun +s"),
                  line.constData());
 
     QCOMPARE(dialogs.boxes.size(), 0);

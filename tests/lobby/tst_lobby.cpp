@@ -188,7 +188,8 @@ void TestLobby::chatGoesOutAsTyped()
     QTest::keyClicks(input, QStringLiteral("hi  all"));
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(input->toPlainText(), QString());
-    QVERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi  all")));
+    // Told once it has left, which may take a moment right after connecting.
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi  all")));
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :hi  all")) >= 0);
 
     // Pasted line breaks never start a command of their own.

@@ -305,7 +305,9 @@ void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly()
     sender.vortex.Quote("LUSERS\r\nPART #quorvanerun :smuggled");
     sender.vortex.Say(LobbyChannel, longText);
     sender.vortex.Say(LobbyChannel, "end");
-    QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); }, from)
+    // Past the first few, the lines go out paced, one every couple of seconds.
+    QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); }, from,
+                                60000)
             >= 0);
 
     QStringList texts;
