@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
 install_missing_packages "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+unpack_ircd_hybrid
 export QT_QPA_PLATFORM=offscreen
 # Chromium refuses to run its sandbox as root; only then is it switched off.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi

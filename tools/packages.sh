@@ -12,9 +12,13 @@ GAME_PACKAGES=(cmake ninja-build g++ pkg-config libgl-dev libxcb1-dev libfontcon
 LOCAL_PLAY_PACKAGES=(ngircd)
 # The tests' IRC servers and certificates, screenshots under Xvfb, Google
 # Benchmark for the IRC reading benchmark, and what builds and checks the
-# Debian package.
-TEST_PACKAGES=(ngircd inspircd openssl xvfb xauth x11-utils xdotool libbenchmark-dev
-  dpkg-dev file desktop-file-utils appstream)
+# Debian package. ircd-hybrid itself is unpacked rather than installed (see
+# unpack_ircd_hybrid); the libraries it runs with are here.
+TEST_PACKAGES=(ngircd inspircd openssl libltdl7 libgnutls30 libcrypt1 xvfb xauth x11-utils
+  xdotool libbenchmark-dev dpkg-dev file desktop-file-utils appstream)
+# Where unpack_ircd_hybrid puts it by default, from the source folder: the
+# tests look there (QUORVANE_IRCD_HYBRID_DIR in cmake/QuorvaneTesting.cmake).
+IRCD_HYBRID_DIR=build/ircd-hybrid
 # The fuzz targets (fuzz/) are built with clang and its libFuzzer.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -29,6 +33,34 @@ install_missing_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# unpack_ircd_hybrid [DIR]: Debian's ircd-hybrid, the server of the old large
+# networks, for the tests, unpacked into DIR ($IRCD_HYBRID_DIR unless given)
+# once: its package conflicts with ngircd's, so it cannot be installed beside
+# it.
+unpack_ircd_hybrid() {
+  local dir=${1:-$IRCD_HYBRID_DIR}
+  [ -x "$dir/usr/sbin/ircd-hybrid" ] && return 0
+  local download
+  download=$(mktemp -d)
+  # apt-get downloads as user _apt when it can, who must be able to write
+  # there; a folder from mktemp is root's alone.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$download"; fi
+  if ! (cd "$download" && apt-get download ircd-hybrid); then
+    # No package lists yet on a fresh machine.
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    (cd "$download" && apt-get download ircd-hybrid)
+  fi
+  # Unpacked beside and moved into place whole, so that an interrupted run
+  # leaves no half-unpacked server to be taken for a whole one.
+  rm -rf "$dir.partial"
+  mkdir -p "$dir.partial"
+  dpkg-deb -x "$download"/ircd-hybrid_*.deb "$dir.partial"
+  rm -rf "$download" "$dir"
+  mv "$dir.partial" "$dir"
 }
 
 # configure_and_build [DIR [CMAKE_OPTION...]]: everything, tests included;

@@ -26,6 +26,18 @@ QString InspircdServer::tlsConfig() const
         .arg(tlsPort());
 }
 
+QString InspircdServer::floodConfig() const
+{
+    // The values of the "main" <connect> block of InspIRCd's example
+    // configuration (inspircd.conf.example); without fake lag, queues that
+    // no test's flood fills.
+    if (m_fakeLag)
+        return QStringLiteral("threshold=\"10\" commandrate=\"1000\" fakelag=\"yes\" "
+                              "recvq=\"10K\" softsendq=\"10240\" hardsendq=\"1M\"");
+    return QStringLiteral("fakelag=\"off\" recvq=\"65536\" softsendq=\"1048576\" "
+                          "hardsendq=\"1048576\"");
+}
+
 QString InspircdServer::program() const
 {
     return QStringLiteral("inspircd");
@@ -45,11 +57,10 @@ QStringList InspircdServer::prepare(const QString &dir, quint16 port)
                 "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
                 "%3"
                 "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" localmax=\"1000\" "
-                "globalmax=\"1000\" maxconnwarn=\"off\" fakelag=\"off\" recvq=\"65536\" "
-                "softsendq=\"1048576\" hardsendq=\"1048576\">\n"
+                "globalmax=\"1000\" maxconnwarn=\"off\" resolvehostnames=\"no\" %4>\n"
                 "<files motd=\"%2\">\n")
                 .arg(port)
-                .arg(motd, tlsConfig()));
+                .arg(motd, tlsConfig(), floodConfig()));
     if (!written)
         return {};
     return {QStringLiteral("--nofork"), QStringLiteral("--runasroot"), QStringLiteral("--nopid"),

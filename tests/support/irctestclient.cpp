@@ -49,6 +49,15 @@ void IrcTestClient::sendLine(const QByteArray &line)
     m_socket.flush();
 }
 
+void IrcTestClient::sendLines(const QList<QByteArray> &lines)
+{
+    QByteArray piece;
+    for (const QByteArray &line : lines)
+        piece += line + "\r\n";
+    m_socket.write(piece);
+    m_socket.flush();
+}
+
 bool IrcTestClient::sync()
 {
     const QByteArray token = "sync" + QByteArray::number(++m_syncs);

@@ -26,6 +26,9 @@ public:
     // Joins and waits for the end of the channel's names.
     bool join(const QByteArray &channel);
     void sendLine(const QByteArray &line);
+    // Sends the lines in one piece, as a paste reaches the server.
+    void sendLines(const QList<QByteArray> &lines);
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     // Waits until the server has handled every line sent before.
     bool sync();
 
