@@ -20,7 +20,7 @@ constexpr qint64 Now = 100000;
 // One thing the race is told. An empty nick is this player.
 struct Event
 {
-    enum Kind { Start, Page, Ready, Navigate, Exit };
+    enum Kind { Start, Page, Ready, Navigate, Exit, Rename };
     qint64 at;
     Kind kind;
     QString nick;
@@ -48,10 +48,16 @@ Event exit(qint64 at, const QString &nick)
 {
     return {at, Event::Exit, nick, {}};
 }
+// The new nick goes where an address would.
+Event rename(qint64 at, const QString &nick, const QString &newNick)
+{
+    return {at, Event::Rename, nick, newNick};
+}
 
 Race play(const QString &target, const Events &events)
 {
-    Race race(Base, target);
+    // Nicks compared as a server does, in any letter case.
+    Race race(Base, target, [](const QString &nick) { return nick.toLower(); });
     for (const Event &e : events) {
         switch (e.kind) {
         case Event::Start:
@@ -68,6 +74,9 @@ Race play(const QString &target, const Events &events)
             break;
         case Event::Exit:
             race.exit(e.nick, e.at);
+            break;
+        case Event::Rename:
+            race.rename(e.nick, e.address);
             break;
         }
     }
@@ -188,6 +197,26 @@ void TestRaceModel::standings_data()
     QTest::newRow("own win with the base in another letter case")
         << "Iliad" << Events{start(0), page(1000, b + "Troy"), page(3000, b.toUpper() + "ILIAD")}
         << QStringList{"you won 1 2s: Troy > Iliad"};
+    QTest::newRow("a nick change keeps one player, under the new nick")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), rename(1500, "Bob", "Bobby"),
+                  navigate(2000, "Bobby", b + "Table"), rename(2500, "Nobody", "Someone")}
+        << QStringList{"Bobby racing 1 99s: Chair > Table"};
+    QTest::newRow("back under its nick after a lost connection: one player")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "Bob12", b + "Table"),
+                  rename(3000, "Bob12", "Bob"), navigate(4000, "Bob", b + "Iliad")}
+        << QStringList{"Bob won 2 3s: Chair > Table > Iliad"};
+    QTest::newRow("the stop-gap nick won: the player who comes back has won")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "Bob12", b + "Iliad"),
+                  rename(3000, "Bob12", "Bob")}
+        << QStringList{"Bob won 1 1s: Chair > Iliad"};
+    QTest::newRow("a nick in another letter case is the same player")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "BOB", b + "Table"),
+                  exit(3000, "bob")}
+        << QStringList{"Bob left 1 2s: Chair > Table"};
     QTest::newRow("the winner, then fewest clicks, then players without a page")
         << "Iliad"
         << Events{ready(0, "Dora"),
