@@ -36,6 +36,7 @@ private slots:
     void connectsJoinsAndAsksForGames();
     void userCountShowsWhole();
     void gameListFollowsTheLobbyChannel();
+    void entriesFollowTheirHostsNick();
     void presenceLines();
     void chatGoesOutAsTyped();
     void refusedNickGetsDigits();
@@ -157,6 +158,45 @@ void TestLobby::gameListFollowsTheLobbyChannel()
     QVERIFY(copy->lobbyLog().contains(QStringLiteral("<Host> Game Rammstein\n")));
     QVERIFY(!copy->lobbyLog().contains(QStringLiteral("update2")));
     QCOMPARE(copy->gameListEntries(), QStringList{"Other - "});
+}
+
+// A host that changes its nick keeps its entry; one that comes back to its
+// nick from another, whose game was listed under both, is listed once.
+void TestLobby::entriesFollowTheirHostsNick()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    IrcTestClient host("Host"), other("Other"), stopGap("Stopgap");
+    for (IrcTestClient *client : {&host, &other, &stopGap}) {
+        QVERIFY(client->registerAt(m_server.host(), m_server.port()));
+        QVERIFY(client->join(Lobby));
+    }
+    QTRY_VERIFY(copy->lobbyLog().contains(QStringLiteral("> Stopgap logged on.")));
+
+    struct Step
+    {
+        IrcTestClient *sender;
+        QByteArray line;
+        QStringList entries;
+    };
+    const QList<Step> steps{
+        {&host, "PRIVMSG " + Lobby + " :game Iliad", {"Host - Iliad"}},
+        {&other, "PRIVMSG " + Lobby + " :game Chair", {"Host - Iliad", "Other - Chair"}},
+        {&host, "NICK Hoster", {"Hoster - Iliad", "Other - Chair"}},
+        {&stopGap, "PRIVMSG " + Lobby + " :game Iliad",
+         {"Hoster - Iliad", "Other - Chair", "Stopgap - Iliad"}},
+        {&host, "QUIT :Ping timeout", {"Hoster - Iliad", "Other - Chair", "Stopgap - Iliad"}},
+        {&stopGap, "NICK hoster", {"Hoster - Iliad", "Other - Chair"}},
+        {&other, "NICK Other2", {"Hoster - Iliad", "Other2 - Chair"}},
+    };
+    for (const Step &step : steps) {
+        step.sender->sendLine(step.line);
+        QVERIFY(other.sync());
+        QTRY_COMPARE(copy->gameListEntries(), step.entries);
+    }
+    auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(1);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Other2"));
 }
 
 void TestLobby::presenceLines()
