@@ -4,13 +4,13 @@
 
 namespace {
 
-// A line of a few words costs a second and a half, a full 512-byte line
-// two and a half; within the burst six short lines go at once. Public
-// networks close a client whose unread input passes a few kilobytes, or hold
-// its lines back once it sends more than one a second.
-constexpr qint64 LineCostMs = 1500;
-constexpr qint64 ByteCostMs = 2;
-constexpr qint64 BurstMs = 10000;
+// A line of a few words costs nearly two seconds, a full 512-byte line
+// over two; within the burst five short lines go at once. Public networks
+// close a client whose unread input passes a few kilobytes, or hold its lines
+// back once it sends more than one a second.
+constexpr qint64 LineCostMs = 1800;
+constexpr qint64 ByteCostMs = 1;
+constexpr qint64 BurstMs = 8000;
 
 } // namespace
 
