@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+// What the encyclopedia's API answers, read without trusting it: a field that
+// is missing or of another type reads as empty. Titles are as the API writes
+// them, with blanks.
+namespace WikiAnswers {
+
+// The article that an asked title names.
+struct Article
+{
+    QString title;
+    bool missing = false;
+};
+
+// Each asked title (as asked) to its article: the API's normalisation
+// ("whales" to "Whales") and redirects ("Whales" to "Whale") followed.
+// Titles that the answer does not speak of are left out.
+QHash<QString, Article> resolved(const QJsonObject &reply, const QStringList &asked);
+
+// Adds each page's titles from its list (links or linkshere) to pages.
+void addPageLists(const QJsonObject &reply, QLatin1StringView list,
+                  QHash<QString, QStringList> &pages);
+
+// The parameters that ask for the rest of an answer, or false when it is
+// whole.
+bool continuation(const QJsonObject &reply, QUrlQuery &next);
+
+struct RandomPage
+{
+    QString title;
+    qint64 length = 0;
+    bool disambiguation = false;
+};
+
+QList<RandomPage> randomPages(const QJsonObject &reply);
+
+} // namespace WikiAnswers
