@@ -1,5 +1,7 @@
 #include "lobby/loginform.h"
 
+#include "encyclopedia/wikiapi.h"
+#include "encyclopedia/wikiqueries.h"
 #include "game/gameform.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -36,6 +38,8 @@ namespace {
 // A listed game's host and target, kept beside the text that shows them.
 constexpr int HostRole = Qt::UserRole;
 constexpr int TargetRole = Qt::UserRole + 1;
+// How long the player waits for the encyclopedia to name a target.
+constexpr int LookUpTimeoutMs = 5000;
 
 } // namespace
 
@@ -353,12 +357,51 @@ void TForm1::Timer1Timer()
     Button1->setEnabled(true);
 }
 
+// The target is looked up first: a game whose target the encyclopedia names
+// otherwise ("USA" for "United States", "whales" for "Whale") could never be
+// won, and one with no article at all is not opened. When the encyclopedia
+// cannot be asked, the target goes as typed.
 void TForm1::Button4Click()
 {
     const QString name = umValidEdit1->text();
     const QString target = ComboBox1->currentText();
-    if (name.isEmpty() || target.isEmpty())
+    if (name.isEmpty() || target.isEmpty() || !Button4->isEnabled())
         return;
+    Button4->setEnabled(false);
+    WikiQueries::resolve(wiki(), {target},
+                         [this, name, target](const QHash<QString, WikiAnswers::Article> &articles,
+                                              const QString &error) {
+                             runGuarded(this, [&] {
+                                 Button4->setEnabled(true);
+                                 const auto found = articles.constFind(target);
+                                 if (!error.isEmpty() || found == articles.constEnd())
+                                     createGame(name, target);
+                                 else if (found->missing)
+                                     log(QStringLiteral("> There is no article \"") + target
+                                         + QStringLiteral("\" in the encyclopedia; pick another "
+                                                          "target."));
+                                 else
+                                     createGame(name, found->title);
+                             });
+                         });
+}
+
+WikiApi &TForm1::wiki()
+{
+    if (!m_wiki) {
+        m_wiki = new WikiApi(WikiApi::apiUrlFor(m_settings.ArticleBaseUrl),
+                             WikiApi::userAgentFor(m_settings.MakerWebAddress), this);
+        // A player waits for this: a busy or far encyclopedia is not waited
+        // out, the game opens with the target as typed.
+        m_wiki->setTimeoutMs(LookUpTimeoutMs);
+        m_wiki->setMaxRetries(1);
+        m_wiki->setLongestWaitMs(LookUpTimeoutMs);
+    }
+    return *m_wiki;
+}
+
+void TForm1::createGame(const QString &name, const QString &target)
+{
     m_game->show();
     m_game->Vortex1->Connect();
     hide();

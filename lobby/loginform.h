@@ -18,6 +18,7 @@ class TForm3;
 class TForm4;
 class TVortex;
 class TumValidEdit;
+class WikiApi;
 
 // The lobby, the main window: chat, the list of open games, and the way into
 // a game.
@@ -73,6 +74,8 @@ private:
     void Memo2Click();
 
     void buildControls();
+    WikiApi &wiki();
+    void createGame(const QString &name, const QString &target);
     void log(const QString &line);
     void saveNick();
     int findGame(const QString &entry) const;
@@ -88,6 +91,9 @@ private:
     QSet<QString> m_listedGames;
     // Others can see the player's address: told at the first connection.
     bool m_privacyTold = false;
+    // Made when the first game is created: the lobby needs no network of its
+    // own before.
+    WikiApi *m_wiki = nullptr;
 
     QLabel *Image1;
     QLabel *Label1;

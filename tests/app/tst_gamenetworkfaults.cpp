@@ -169,7 +169,7 @@ void TestGameNetworkFaults::serverThatNeverAnswers()
     QTRY_VERIFY(received.contains("NICK Alice\r\n"));
     createGame(*copy, QStringLiteral("Iliad"));
     TForm2 &game = copy->windows->game;
-    QVERIFY(game.isVisible());
+    QTRY_VERIFY(game.isVisible());
     QTRY_COMPARE(silent.findChildren<QTcpSocket *>().size(), 2);
     QTRY_VERIFY(received.contains("QUIT :\r\n"));
 

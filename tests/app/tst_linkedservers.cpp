@@ -15,7 +15,7 @@ namespace {
 
 constexpr int LinkTimeoutMs = 30000;
 constexpr int PageTimeoutMs = 30000;
-const QString Target = QStringLiteral("Chair");
+const QString Target = QStringLiteral("Whale");
 
 bool connected(const GameCopy &copy)
 {
@@ -156,7 +156,7 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
     auto *input = dave.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     input->setPlainText(QStringLiteral("anyone there?"));
     QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(dave.gameLog().endsWith(QStringLiteral("> You said: anyone there?")));
+    QTRY_VERIFY(dave.gameLog().endsWith(QStringLiteral("> You said: anyone there?")));
 
     // When the servers join again, each sees the other come back, and the
     // game goes on without starting anew.

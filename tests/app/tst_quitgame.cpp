@@ -57,7 +57,7 @@ void TestQuitGame::gameWindowClosedDuringANameLookUp()
             windows.lobby.findChild<QComboBox *>(QStringLiteral("ComboBox1"))
                 ->setEditText(QStringLiteral("Iliad"));
             windows.lobby.findChild<QPushButton *>(QStringLiteral("Button4"))->click();
-            QVERIFY(windows.game.isVisible());
+            QTRY_VERIFY(windows.game.isVisible());
             QTRY_VERIFY(TestNameServer::heldUpLookups() == 2);
 
             quitting.start();

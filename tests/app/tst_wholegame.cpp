@@ -177,7 +177,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
         ->setEditText(QStringLiteral("United States"));
     alice->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
     TForm2 &aliceGame = alice->windows->game;
-    QVERIFY(aliceGame.isVisible());
+    QTRY_VERIFY(aliceGame.isVisible());
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
     QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
 

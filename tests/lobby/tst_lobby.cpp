@@ -4,6 +4,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/scriptedircserver.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/tumvalidedit.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ private slots:
     void createGameHandsOverToTheGameWindow();
     void createGameTarget_data();
     void createGameTarget();
+    void createGameAsksTheEncyclopedia_data();
+    void createGameAsksTheEncyclopedia();
     void nothingHappensWithoutNameOrTarget_data();
     void nothingHappensWithoutNameOrTarget();
     void savedIntegerNickIsUsedAsDigits();
@@ -296,8 +299,9 @@ void TestLobby::createGameHandsOverToTheGameWindow()
     const qsizetype before = m_watcher->lines().size();
     copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
 
+    // Once the encyclopedia (here none) has been asked about the target.
     TForm2 &game = copy->windows->game;
-    QVERIFY(game.isVisible());
+    QTRY_VERIFY(game.isVisible());
     QVERIFY(!copy->windows->lobby.isVisible());
     QCOMPARE(copy->savedNick(), QStringLiteral("Carol"));
     QCOMPARE(game.TargetArticle, QStringLiteral("The_Simpsons_Movie"));
@@ -332,9 +336,57 @@ void TestLobby::createGameTarget()
     GameCopy *copy = newCopy(QStringLiteral("Dave"), false);
     copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(typed);
     copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
-    QCOMPARE(copy->windows->game.TargetArticle, target);
+    QTRY_COMPARE(copy->windows->game.TargetArticle, target);
     QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Dave"));
     QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, QStringLiteral("Dave"));
+}
+
+void TestLobby::createGameAsksTheEncyclopedia_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("answering");
+    QTest::newRow("a redirect: the article's own title") << "USA"
+                                                         << "United_States" << true;
+    QTest::newRow("the first letter in lower case, underscores") << "north_America"
+                                                                  << "North_America" << true;
+    QTest::newRow("an article as it is") << "Whale"
+                                         << "Whale" << true;
+    QTest::newRow("no such article: no game") << "Nowhere land" << QString() << true;
+    QTest::newRow("the encyclopedia refuses to answer: as typed") << "USA"
+                                                                  << "USA" << false;
+}
+
+// The host's target is the encyclopedia's own title, which the players'
+// pages carry; a target with no article opens no game.
+void TestLobby::createGameAsksTheEncyclopedia()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    QFETCH(bool, answering);
+    SampleEncyclopedia encyclopedia;
+    QVERIFY(encyclopedia.listen());
+    if (!answering)
+        encyclopedia.answerApiWith429(10, 0);
+    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(),
+                                                  encyclopedia.articleBaseUrl(),
+                                                  QStringLiteral("Dave")));
+    GameCopy *copy = m_copies.back().get();
+    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(typed);
+    auto *create = copy->lobbyControl<QPushButton>(QStringLiteral("Button4"));
+    create->click();
+    QVERIFY(!create->isEnabled());
+    if (target.isEmpty()) {
+        QTRY_VERIFY(copy->lobbyLog().endsWith(
+            QStringLiteral("> There is no article \"Nowhere land\" in the encyclopedia; pick "
+                           "another target.")));
+        QVERIFY(create->isEnabled());
+        QVERIFY(!copy->windows->game.isVisible());
+        QVERIFY(copy->windows->lobby.isVisible());
+        return;
+    }
+    QTRY_COMPARE(copy->windows->game.TargetArticle, target);
+    QVERIFY(copy->windows->game.isVisible());
 }
 
 void TestLobby::nothingHappensWithoutNameOrTarget_data()
@@ -426,7 +478,7 @@ void TestLobby::storeErrorStopsCreateGameAtTheSave()
     copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
         ->setEditText(QStringLiteral("Chair"));
     copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
-    QCOMPARE(boxes.boxes.size(), 1);
+    QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.at(0).text.contains(blocker.fileName()));
     QVERIFY(copy->windows->game.isVisible());
     QVERIFY(!copy->windows->lobby.isVisible());

@@ -1,12 +1,25 @@
+#include "tools/sampleencyclopedia/graphgenerator.h"
+#include "tools/sampleencyclopedia/linkgraph.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "tools/sampleencyclopedia/selfsignedcertificate.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <algorithm>
+#include <queue>
 
 namespace {
 
@@ -57,7 +70,117 @@ QList<Response> readResponses(QTcpSocket &socket, int wanted)
     return responses;
 }
 
+// What every request of the game's API client carries.
+const QByteArray Query = "action=query&format=json&formatversion=2&maxlag=5";
+
+struct ApiReply
+{
+    bool finished = false;
+    int status = 0;
+    // Names in lower case.
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+    QJsonObject json;
+};
+
+// Asks the API with the form in the query (GET) or as the body, and waits
+// for the answer, up to waitMs; an answer that has not come by then is given
+// up.
+ApiReply askApi(QNetworkAccessManager &network, const SampleEncyclopedia &server,
+                const QByteArray &form, const QByteArray &method = "GET", int waitMs = 10000)
+{
+    const bool get = method == "GET";
+    QNetworkRequest request(QUrl::fromEncoded(server.apiUrl().toUtf8() + (get ? "?" + form : "")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply *reply =
+        get ? network.get(request) : network.sendCustomRequest(request, method, form);
+    ApiReply answer;
+    answer.finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, waitMs);
+    if (answer.finished) {
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            answer.headers.insert(name.toLower(), value);
+        answer.body = reply->readAll();
+        answer.json = QJsonDocument::fromJson(answer.body).object();
+    } else {
+        reply->abort();
+    }
+    reply->deleteLater();
+    return answer;
+}
+
+// Asks again with each answer's continuation added to the request, as a
+// client of the real API does, until an answer has none; at most a hundred
+// answers.
+QList<QJsonObject> askUntilComplete(QNetworkAccessManager &network,
+                                    const SampleEncyclopedia &server, const QByteArray &form)
+{
+    QList<QJsonObject> answers;
+    QByteArray continued;
+    while (answers.size() < 100) {
+        const ApiReply reply = askApi(network, server, form + continued);
+        if (reply.status != 200)
+            break;
+        answers.append(reply.json);
+        const QJsonObject continuation = reply.json.value("continue").toObject();
+        if (continuation.isEmpty())
+            break;
+        continued.clear();
+        for (auto it = continuation.begin(); it != continuation.end(); ++it)
+            continued += '&' + it.key().toUtf8() + '=' + QUrl::toPercentEncoding(it->toString());
+    }
+    return answers;
+}
+
+QByteArray titlesParameter(const QStringList &titles)
+{
+    return "&titles=" + QUrl::toPercentEncoding(titles.join(u'|'));
+}
+
+QByteArray dbKey(const QString &title)
+{
+    return QString(title).replace(u' ', u'_').toUtf8();
+}
+
+// The titles a page's content links to, as a reader of the page sees them.
+QStringList linksOnPage(QNetworkAccessManager &network, const SampleEncyclopedia &server,
+                        const QString &title)
+{
+    QNetworkReply *reply =
+        network.get(QNetworkRequest(server.articleUrl(QString::fromUtf8(dbKey(title)))));
+    const QByteArray html =
+        QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000) ? reply->readAll() : "";
+    reply->deleteLater();
+    const qsizetype start = html.indexOf("mw-parser-output");
+    const QByteArray content = html.mid(start, html.indexOf("</div></div>", start) - start);
+    static const QRegularExpression href(QStringLiteral(R"re(href="/wiki/([^"#?]+))re"));
+    QStringList titles;
+    for (const auto &m : href.globalMatch(QString::fromUtf8(content)))
+        titles.append(QUrl::fromPercentEncoding(m.captured(1).toUtf8()).replace(u'_', u' '));
+    titles.removeDuplicates();
+    return titles;
+}
+
+// The sample's wiki text of an article, as articles.txt holds it.
+QByteArray wikiText(const QString &addressTitle)
+{
+    QFile file(QStringLiteral(":/sampleencyclopedia/articles.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray source = file.readAll();
+    const QByteArray heading = "\n= " + addressTitle.toUtf8() + '\n';
+    const qsizetype start = source.indexOf(heading);
+    if (start < 0)
+        return {};
+    const qsizetype end = source.indexOf("\n= ", start + heading.size());
+    return source.mid(start + heading.size(), end < 0 ? -1 : end - start - heading.size())
+        .trimmed();
+}
+
 } // namespace
+
+enum class ApiFault { TooManyRequests, BrokenJson, Held };
+Q_DECLARE_METATYPE(ApiFault)
 
 class TestSampleEncyclopedia : public QObject
 {
@@ -77,14 +200,34 @@ private slots:
     void farServerAnswersLate();
     void programPrintsItsAddress_data();
     void programPrintsItsAddress();
+    void apiTitles_data();
+    void apiTitles();
+    void apiLinksComeWhole_data();
+    void apiLinksComeWhole();
+    void apiLinksHereMatchLinks_data();
+    void apiLinksHereMatchLinks();
+    void apiRandomArticles();
+    void apiRandomWalkContinues();
+    void apiRefusals_data();
+    void apiRefusals();
+    void apiFormatVersion1();
+    void apiMethods_data();
+    void apiMethods();
+    void apiFaults_data();
+    void apiFaults();
+    void generatedGraph_data();
+    void generatedGraph();
+    void generatedGraphServed();
 
 private:
     SampleEncyclopedia m_encyclopedia{11};
+    QNetworkAccessManager m_network;
 };
 
 void TestSampleEncyclopedia::initTestCase()
 {
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
+    m_network.setProxy(QNetworkProxy::NoProxy);
 }
 
 void TestSampleEncyclopedia::answers_data()
@@ -274,11 +417,20 @@ void TestSampleEncyclopedia::servesOverTls()
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), secure.port());
     QVERIFY2(encrypted.wait(10000), qPrintable(socket.errorString()));
     QCOMPARE(socket.peerCertificate(), certificate.certificate());
-    socket.write("GET /wiki/Cat HTTP/1.1\r\n\r\n");
-    const QList<Response> responses = readResponses(socket, 1);
-    QCOMPARE(responses.size(), 1);
+    socket.write("GET /wiki/Cat HTTP/1.1\r\n\r\n"
+                 "GET /w/api.php?"
+                 + Query + "&titles=Cat HTTP/1.1\r\n\r\n");
+    const QList<Response> responses = readResponses(socket, 2);
+    QCOMPARE(responses.size(), 2);
     QCOMPARE(responses.at(0).status, 200);
     QVERIFY(responses.at(0).body.contains("mw-page-title-main\">Cat<"));
+    QCOMPARE(responses.at(1).status, 200);
+    QCOMPARE(responses.at(1).headers.value("content-type"),
+             QByteArray("application/json; charset=utf-8"));
+    const QJsonArray pages =
+        QJsonDocument::fromJson(responses.at(1).body)["query"]["pages"].toArray();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.at(0)["title"].toString(), QStringLiteral("Cat"));
 }
 
 void TestSampleEncyclopedia::countsConnectionsAndRequests()
@@ -309,9 +461,12 @@ void TestSampleEncyclopedia::farServerAnswersLate_data()
 {
     QTest::addColumn<int>("setupRoundTrips");
     QTest::addColumn<bool>("closeAfterFirst");
-    QTest::newRow("new connection waits for its set-up") << 2 << false;
-    QTest::newRow("no set-up, one round trip an answer") << 0 << false;
-    QTest::newRow("closed after a late answer") << 1 << true;
+    QTest::addColumn<QByteArray>("first");
+    QTest::newRow("new connection waits for its set-up") << 2 << false << QByteArray("/wiki/Cat");
+    QTest::newRow("no set-up, one round trip an answer") << 0 << false << QByteArray("/wiki/Cat");
+    QTest::newRow("closed after a late answer") << 1 << true << QByteArray("/wiki/Cat");
+    QTest::newRow("API answer as late as a page")
+        << 1 << false << "/w/api.php?" + Query + "&titles=Cat";
 }
 
 // Only lower bounds: the answers never come sooner than a far server's would.
@@ -319,6 +474,7 @@ void TestSampleEncyclopedia::farServerAnswersLate()
 {
     QFETCH(int, setupRoundTrips);
     QFETCH(bool, closeAfterFirst);
+    QFETCH(QByteArray, first);
     constexpr int RoundTripMs = 80;
     SampleEncyclopedia far(11);
     far.setDistance({std::chrono::milliseconds(RoundTripMs), setupRoundTrips});
@@ -329,8 +485,8 @@ void TestSampleEncyclopedia::farServerAnswersLate()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, far.port());
     QVERIFY(socket.waitForConnected());
-    socket.write(closeAfterFirst ? "GET /wiki/Cat HTTP/1.1\r\nConnection: close\r\n\r\n"
-                                 : "GET /wiki/Cat HTTP/1.1\r\n\r\n");
+    socket.write("GET " + first + " HTTP/1.1\r\n"
+                 + (closeAfterFirst ? "Connection: close\r\n\r\n" : "\r\n"));
     QList<Response> responses = readResponses(socket, 1);
     QCOMPARE(responses.size(), 1);
     QCOMPARE(responses.at(0).status, 200);
@@ -356,15 +512,22 @@ void TestSampleEncyclopedia::programPrintsItsAddress_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("scheme");
-    QTest::newRow("HTTP") << QStringList() << "http";
+    QTest::addColumn<int>("graphPages");
+    QTest::addColumn<int>("graphLinks");
+    QTest::newRow("HTTP") << QStringList() << "http" << 0 << 0;
     QTest::newRow("HTTPS, far away")
-        << QStringList{"--tls", "--round-trip", "20", "--setup-round-trips", "2"} << "https";
+        << QStringList{"--tls", "--round-trip", "20", "--setup-round-trips", "2"} << "https" << 0
+        << 0;
+    QTest::newRow("generated encyclopedia")
+        << QStringList{"--graph", "300", "--graph-links", "12"} << "http" << 300 << 12;
 }
 
 void TestSampleEncyclopedia::programPrintsItsAddress()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, scheme);
+    QFETCH(int, graphPages);
+    QFETCH(int, graphLinks);
     const QString program = qEnvironmentVariable("QUORVANE_BUILD_DIR")
                             + QStringLiteral("/tools/sampleencyclopedia/sample-encyclopedia");
     QProcess server;
@@ -388,8 +551,11 @@ void TestSampleEncyclopedia::programPrintsItsAddress()
     socket.write("GET /wiki/Special:Random HTTP/1.1\r\n\r\n");
     const QList<Response> responses = readResponses(socket, 1);
     QCOMPARE(responses.size(), 1);
+    SampleEncyclopedia same(11);
+    if (graphPages > 0)
+        same.generateGraph(graphPages, graphLinks, 11);
     QCOMPARE(responses.at(0).headers.value("location"),
-             "/wiki/" + QUrl::toPercentEncoding(SampleEncyclopedia(11).nextRandomArticle()));
+             "/wiki/" + QUrl::toPercentEncoding(same.nextRandomArticle()));
     server.kill();
     server.waitForFinished();
 
@@ -397,6 +563,636 @@ void TestSampleEncyclopedia::programPrintsItsAddress()
     refused.start(program, options + QStringList{QStringLiteral("not-a-port")});
     QVERIFY(refused.waitForFinished(30000));
     QCOMPARE(refused.exitCode(), 2);
+}
+
+void TestSampleEncyclopedia::apiTitles_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("redirects");
+    QTest::addColumn<QStringList>("normalized");
+    QTest::addColumn<QStringList>("redirected");
+    QTest::addColumn<QStringList>("pages");
+
+    QTest::newRow("first letter and underscores normalized")
+        << QStringList{"whale", "blue_whale", "café"} << false
+        << QStringList{"whale → Whale", "blue_whale → Blue whale", "café → Café"} << QStringList()
+        << QStringList{"Blue whale (missing)", "Café", "Whale"};
+    QTest::newRow("redirect followed")
+        << QStringList{"USA"} << true << QStringList() << QStringList{"USA → United States"}
+        << QStringList{"United States"};
+    QTest::newRow("redirect answered as itself")
+        << QStringList{"USA"} << false << QStringList() << QStringList() << QStringList{"USA"};
+    QTest::newRow("normalized, then followed")
+        << QStringList{"uSA", "north_America"} << true
+        << QStringList{"uSA → USA", "north_America → North America"}
+        << QStringList{"USA → United States"} << QStringList{"North America", "United States"};
+    QTest::newRow("redirect and its target asked together")
+        << QStringList{"USA", "United States"} << true << QStringList()
+        << QStringList{"USA → United States"} << QStringList{"United States"};
+    QTest::newRow("section of a page is the page")
+        << QStringList{"Coffee#History"} << false << QStringList{"Coffee#History → Coffee"}
+        << QStringList() << QStringList{"Coffee"};
+    QTest::newRow("red link's target missing")
+        << QStringList{"Mercury_(planet)"} << true
+        << QStringList{"Mercury_(planet) → Mercury (planet)"} << QStringList()
+        << QStringList{"Mercury (planet) (missing)"};
+    QTest::newRow("empty and invalid titles")
+        << QStringList{"Cat", "", "a[b"} << false << QStringList() << QStringList()
+        << QStringList{" (invalid)", "Cat", "a[b (invalid)"};
+    QTest::newRow("disambiguation page is a page")
+        << QStringList{"Bank"} << true << QStringList() << QStringList() << QStringList{"Bank"};
+}
+
+void TestSampleEncyclopedia::apiTitles()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(bool, redirects);
+    QFETCH(QStringList, normalized);
+    QFETCH(QStringList, redirected);
+    QFETCH(QStringList, pages);
+
+    const ApiReply reply =
+        askApi(m_network, m_encyclopedia,
+               Query + titlesParameter(titles) + (redirects ? "&redirects=1" : ""));
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(!reply.json.contains("warnings"), reply.body.constData());
+    QCOMPARE(reply.json["batchcomplete"], QJsonValue(true));
+    const QJsonObject query = reply.json["query"].toObject();
+    const auto pairs = [&query](const char *name) {
+        QStringList listed;
+        for (const QJsonValue &pair : query[name].toArray())
+            listed << pair["from"].toString() + " → " + pair["to"].toString();
+        return listed;
+    };
+    QCOMPARE(pairs("normalized"), normalized);
+    QCOMPARE(pairs("redirects"), redirected);
+
+    QStringList described;
+    bool seenId = false;
+    int lastId = 0;
+    for (const QJsonValue &page : query["pages"].toArray()) {
+        const bool missing = page["missing"].toBool();
+        const bool invalid = page["invalid"].toBool();
+        described << page["title"].toString() + (missing ? " (missing)" : "")
+                         + (invalid ? " (invalid)" : "");
+        QCOMPARE(page["redirect"], QJsonValue(QJsonValue::Undefined));
+        if (invalid) {
+            QVERIFY(!page["invalidreason"].toString().isEmpty());
+            continue;
+        }
+        QCOMPARE(page["ns"], QJsonValue(0));
+        // Pages without an id come first, the others by id.
+        if (missing) {
+            QVERIFY(!page.toObject().contains("pageid"));
+            QVERIFY(!seenId);
+        } else {
+            QVERIFY(page["pageid"].toInt() > lastId);
+            lastId = page["pageid"].toInt();
+            seenId = true;
+        }
+    }
+    described.sort();
+    QCOMPARE(described, pages);
+}
+
+void TestSampleEncyclopedia::apiLinksComeWhole_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QByteArray>("limit");
+    QTest::newRow("one page, three links an answer") << QStringList{"Coffee"} << QByteArray("3");
+    QTest::newRow("several pages, the limit across them")
+        << QStringList{"Coffee", "Tea", "Milk", "Mercury"} << QByteArray("4");
+    QTest::newRow("one link an answer") << QStringList{"Europe"} << QByteArray("1");
+    QTest::newRow("all in one answer")
+        << QStringList{"Coffee", "Tea", "Mercury", "Main Page"} << QByteArray("max");
+    QTest::newRow("red links listed") << QStringList{"Mercury"} << QByteArray("2");
+}
+
+// Followed through its continuations, every page's links come once each, in
+// the order of their database keys, and they are the links its page shows.
+void TestSampleEncyclopedia::apiLinksComeWhole()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QByteArray, limit);
+
+    const QList<QJsonObject> answers = askUntilComplete(
+        m_network, m_encyclopedia,
+        Query + titlesParameter(titles) + "&prop=links&plnamespace=0&pllimit=" + limit);
+    QVERIFY(!answers.isEmpty());
+    QMap<QString, QStringList> links;
+    int total = 0;
+    for (const QJsonObject &answer : answers) {
+        int inAnswer = 0;
+        for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+            for (const QJsonValue &link : page["links"].toArray()) {
+                QCOMPARE(link["ns"], QJsonValue(0));
+                links[page["title"].toString()] << link["title"].toString();
+                ++inAnswer;
+            }
+        }
+        QVERIFY(limit == "max" || inAnswer <= limit.toInt());
+        total += inAnswer;
+        const bool last = &answer == &answers.last();
+        QCOMPARE(answer.contains("continue"), !last);
+        QCOMPARE(answer.contains("batchcomplete"), last);
+        if (!last)
+            QCOMPARE(answer["continue"]["continue"].toString(), QStringLiteral("||"));
+    }
+    if (limit != "max")
+        QCOMPARE(answers.size(), qMax(1, (total + limit.toInt() - 1) / limit.toInt()));
+    else
+        QCOMPARE(answers.size(), 1);
+
+    for (const QString &title : titles) {
+        const QStringList listed = links.value(title);
+        QVERIFY2(
+            std::is_sorted(listed.begin(), listed.end(),
+                           [](const QString &a, const QString &b) { return dbKey(a) < dbKey(b); }),
+            qPrintable(listed.join(", ")));
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+        QStringList shown = linksOnPage(m_network, m_encyclopedia, title);
+        QStringList sorted = listed;
+        shown.sort();
+        sorted.sort();
+        QCOMPARE(sorted, shown);
+    }
+}
+
+void TestSampleEncyclopedia::apiLinksHereMatchLinks_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QByteArray>("limit");
+    QTest::addColumn<QString>("redirectThere");
+    QTest::newRow("a redirect among them, one an answer")
+        << QStringList{"United States"} << QByteArray("1") << "USA";
+    QTest::newRow("several pages, the limit across them")
+        << QStringList{"Whale", "Milk", "Coffee"} << QByteArray("2") << QString();
+    QTest::newRow("all in one answer") << QStringList{"Water"} << QByteArray("max") << QString();
+    QTest::newRow("a red link's target")
+        << QStringList{"Mercury (planet)"} << QByteArray("max") << QString();
+    QTest::newRow("nothing links here") << QStringList{"Bank"} << QByteArray("3") << QString();
+}
+
+// A link from A to B shows as A among the pages linking to B, and nothing
+// else does: checked against the links of every page, as the API lists them.
+void TestSampleEncyclopedia::apiLinksHereMatchLinks()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QByteArray, limit);
+    QFETCH(QString, redirectThere);
+
+    const LinkGraph &graph = m_encyclopedia.linkGraph();
+    QStringList everyPage;
+    for (qint32 page = 0; page < graph.writtenCount(); ++page)
+        everyPage << graph.title(page);
+    QMap<QString, QSet<QString>> linking;
+    QSet<QString> redirectPages;
+    for (qsizetype first = 0; first < everyPage.size(); first += 50) {
+        const QList<QJsonObject> answers = askUntilComplete(
+            m_network, m_encyclopedia,
+            Query + titlesParameter(everyPage.mid(first, 50)) + "&prop=links|info&pllimit=max");
+        QVERIFY(!answers.isEmpty());
+        for (const QJsonObject &answer : answers) {
+            for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+                if (page["redirect"].toBool())
+                    redirectPages << page["title"].toString();
+                for (const QJsonValue &link : page["links"].toArray())
+                    linking[link["title"].toString()] << page["title"].toString();
+            }
+        }
+    }
+    QVERIFY(!redirectPages.isEmpty());
+
+    const QList<QJsonObject> answers = askUntilComplete(
+        m_network, m_encyclopedia,
+        Query + titlesParameter(titles)
+            + "&prop=linkshere&lhnamespace=0&lhprop=title|redirect&lhlimit=" + limit);
+    QVERIFY(!answers.isEmpty());
+    QMap<QString, QStringList> here;
+    QSet<QString> flaggedRedirects;
+    for (const QJsonObject &answer : answers) {
+        int inAnswer = 0;
+        for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+            for (const QJsonValue &link : page["linkshere"].toArray()) {
+                QCOMPARE(link["ns"], QJsonValue(0));
+                QVERIFY(!link.toObject().contains("pageid"));
+                const QString source = link["title"].toString();
+                here[page["title"].toString()] << source;
+                QCOMPARE(link["redirect"].toBool(), redirectPages.contains(source));
+                if (link["redirect"].toBool())
+                    flaggedRedirects << source;
+                ++inAnswer;
+            }
+        }
+        QVERIFY(limit == "max" || inAnswer <= limit.toInt());
+    }
+    for (const QString &title : titles) {
+        const QStringList listed = here.value(title);
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), linking.value(title));
+    }
+    if (!redirectThere.isEmpty())
+        QVERIFY(flaggedRedirects.contains(redirectThere));
+}
+
+// All of the random walk at once: every article, disambiguation pages
+// flagged, no redirect, each with the length of its wiki text.
+void TestSampleEncyclopedia::apiRandomArticles()
+{
+    const ApiReply reply = askApi(m_network, m_encyclopedia,
+                                  Query
+                                      + "&generator=random&grnnamespace=0&grnlimit=max"
+                                        "&prop=info|pageprops&ppprop=disambiguation");
+    QCOMPARE(reply.status, 200);
+    QVERIFY(!reply.json.contains("continue"));
+    QCOMPARE(reply.json["batchcomplete"], QJsonValue(true));
+    QStringList articles;
+    QStringList disambiguations;
+    int lastId = 0;
+    for (const QJsonValue &page : reply.json["query"]["pages"].toArray()) {
+        const QString title = page["title"].toString();
+        QVERIFY(page["pageid"].toInt() > lastId);
+        lastId = page["pageid"].toInt();
+        QCOMPARE(page["redirect"], QJsonValue(QJsonValue::Undefined));
+        const QByteArray text = wikiText(QString(title).replace(u' ', u'_'));
+        QVERIFY2(!text.isEmpty(), qPrintable(title));
+        QCOMPARE(page["length"].toInt(), text.size());
+        if (page["pageprops"]["disambiguation"] == QJsonValue(QString("")))
+            disambiguations << title;
+        else
+            articles << QString(title).replace(u' ', u'_');
+        QCOMPARE(page["pageprops"].isUndefined(), !disambiguations.contains(title));
+    }
+    QCOMPARE(disambiguations, (QStringList{"Bank", "Mercury"}));
+    articles.sort();
+    QCOMPARE(articles, m_encyclopedia.articleTitles());
+}
+
+// A walk in small steps brings every article once before it ends, asking
+// the API never moves Special:Random, and the seed decides where it starts.
+void TestSampleEncyclopedia::apiRandomWalkContinues()
+{
+    SampleEncyclopedia walked(21);
+    QVERIFY(walked.listen());
+    const QString nextRandom = walked.nextRandomArticle();
+    const QByteArray form = Query + "&generator=random&grnnamespace=0&grnlimit=4";
+    const QList<QJsonObject> answers = askUntilComplete(m_network, walked, form);
+    QStringList seen;
+    for (const QJsonObject &answer : answers) {
+        const QJsonArray pages = answer["query"]["pages"].toArray();
+        QVERIFY(pages.size() <= 4);
+        for (const QJsonValue &page : pages)
+            seen << QString(page["title"].toString()).replace(u' ', u'_');
+        QCOMPARE(answer["batchcomplete"], QJsonValue(true));
+        if (&answer != &answers.last())
+            QCOMPARE(answer["continue"]["continue"].toString(), QStringLiteral("grncontinue||"));
+    }
+    const int articles = int(walked.articleTitles().size()) + 2;
+    QCOMPARE(answers.size(), (articles + 3) / 4);
+    QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), articles);
+    QCOMPARE(seen.size(), articles);
+    QCOMPARE(walked.nextRandomArticle(), nextRandom);
+
+    SampleEncyclopedia same(21);
+    QVERIFY(same.listen());
+    QCOMPARE(askApi(m_network, same, form).json["query"], answers.first()["query"]);
+}
+
+void TestSampleEncyclopedia::apiRefusals_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("warning");
+
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty << QStringLiteral("Title %1").arg(i);
+    QTest::newRow("fifty titles, the most a request holds")
+        << Query + titlesParameter(fifty) << QString() << QString();
+    QTest::newRow("fifty-one titles")
+        << Query + titlesParameter(fifty + QStringList{"Cat"}) << "toomanyvalues" << QString();
+    QTest::newRow("unknown action") << Query + "&action=parse"
+                                    << "badvalue" << QString();
+    QTest::newRow("no action") << QByteArray("format=json&formatversion=2&titles=Cat") << "badvalue"
+                               << QString();
+    QTest::newRow("unknown generator") << Query + "&generator=allpages"
+                                       << "badvalue" << QString();
+    QTest::newRow("not JSON") << Query + "&format=xml&titles=Cat"
+                              << "badvalue" << QString();
+    QTest::newRow("unknown format version") << Query + "&formatversion=3&titles=Cat"
+                                            << "badvalue" << QString();
+    QTest::newRow("limit not a number") << Query + "&titles=Cat&prop=links&pllimit=lots"
+                                        << "badinteger" << QString();
+    QTest::newRow("garbled link continuation")
+        << Query + "&titles=Cat&prop=links&plcontinue=garbage"
+        << "badcontinue" << QString();
+    QTest::newRow("garbled random continuation") << Query + "&generator=random&grncontinue=x|y"
+                                                 << "badcontinue" << QString();
+    QTest::newRow("generator and titles together") << Query + "&generator=random&titles=Cat"
+                                                   << "invalidparammix" << QString();
+    QTest::newRow("maxlag taken without a word") << Query + "&titles=Cat" << QString() << QString();
+    QTest::newRow("unknown parameter warned")
+        << Query + "&titles=Cat&colour=blue" << QString() << "Unrecognized parameter: colour.";
+    QTest::newRow("limit above the most warned")
+        << Query + "&titles=Cat&prop=links&pllimit=600" << QString()
+        << "The value \"600\" for parameter \"pllimit\" must be between 1 and 500.";
+    QTest::newRow("unknown prop warned") << Query + "&titles=Cat&prop=links|colours" << QString()
+                                         << "Unrecognized value for parameter \"prop\": colours.";
+    QTest::newRow("parameter of a module not asked for warned")
+        << Query + "&titles=Cat&pllimit=5" << QString() << "Unrecognized parameter: pllimit.";
+}
+
+// Refusals are answers with status 200 and an error object, as MediaWiki
+// gives them; what is only odd is answered, with a warning.
+void TestSampleEncyclopedia::apiRefusals()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QString, code);
+    QFETCH(QString, warning);
+
+    const ApiReply reply = askApi(m_network, m_encyclopedia, form);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.headers.value("content-type"), QByteArray("application/json; charset=utf-8"));
+    QVERIFY2(!reply.json.isEmpty(), reply.body.constData());
+    QCOMPARE(reply.json["error"]["code"].toString(), code);
+    QCOMPARE(reply.headers.value("mediawiki-api-error"), code.toUtf8());
+    if (code.isEmpty()) {
+        QVERIFY(reply.json["query"]["pages"].isArray());
+    } else {
+        QVERIFY(!reply.json["error"]["info"].toString().isEmpty());
+        QVERIFY(!reply.json.contains("query"));
+    }
+    QStringList warnings;
+    const QJsonObject modules = reply.json["warnings"].toObject();
+    for (auto it = modules.begin(); it != modules.end(); ++it)
+        warnings << it->toObject()["warnings"].toString().split(u'\n');
+    QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList{warning});
+}
+
+void TestSampleEncyclopedia::apiFormatVersion1()
+{
+    const ApiReply reply =
+        askApi(m_network, m_encyclopedia,
+               "action=query&format=json&titles=USA|Nothing_here&prop=info&redirects=1");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.json["batchcomplete"], QJsonValue(QString("")));
+    const QJsonObject pages = reply.json["query"]["pages"].toObject();
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages["-1"]["title"].toString(), QStringLiteral("Nothing here"));
+    QCOMPARE(pages["-1"]["missing"], QJsonValue(QString("")));
+    const QJsonObject article =
+        pages[QString::number(m_encyclopedia.linkGraph().pageId(
+                  m_encyclopedia.linkGraph().find(QStringLiteral("United States"))))]
+            .toObject();
+    QCOMPARE(article["title"].toString(), QStringLiteral("United States"));
+    QVERIFY(!article.contains("redirect"));
+    QCOMPARE(reply.json["query"]["normalized"][0]["from"].toString(),
+             QStringLiteral("Nothing_here"));
+    QVERIFY(!reply.json["query"]["normalized"][0].toObject().contains("fromencoded"));
+}
+
+void TestSampleEncyclopedia::apiMethods_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    QTest::newRow("GET") << QByteArray("GET") << 200;
+    QTest::newRow("POST, a form") << QByteArray("POST") << 200;
+    QTest::newRow("PUT refused") << QByteArray("PUT") << 405;
+}
+
+void TestSampleEncyclopedia::apiMethods()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+
+    SampleEncyclopedia server(11);
+    QVERIFY(server.listen());
+    const QByteArray form = Query + "&titles=USA%7CCaf%C3%A9&redirects=1&prop=links&pllimit=2";
+    const ApiReply reply = askApi(m_network, server, form, method);
+    QCOMPARE(reply.status, status);
+    // A form in the body is told as if it were the query.
+    QCOMPARE(server.apiRequests(), QList<QByteArray>{"/w/api.php?" + form});
+    if (status != 200) {
+        QCOMPARE(reply.headers.value("allow"), QByteArray("GET, POST"));
+        return;
+    }
+    const QJsonObject asGet = askApi(m_network, server, form).json;
+    QCOMPARE(reply.json, asGet);
+    QCOMPARE(reply.json["query"]["redirects"][0]["to"].toString(), QStringLiteral("United States"));
+    QCOMPARE(reply.json["query"]["pages"].toArray().size(), 2);
+}
+
+void TestSampleEncyclopedia::apiFaults_data()
+{
+    QTest::addColumn<ApiFault>("fault");
+    QTest::addColumn<int>("faulted");
+    QTest::newRow("too many requests, wait as told") << ApiFault::TooManyRequests << 2;
+    QTest::newRow("JSON cut off") << ApiFault::BrokenJson << 1;
+    QTest::newRow("no answer at all") << ApiFault::Held << 2;
+}
+
+// The faults hit the API alone, as many requests as asked for; the pages
+// are served meanwhile, and every request is counted.
+void TestSampleEncyclopedia::apiFaults()
+{
+    QFETCH(ApiFault, fault);
+    QFETCH(int, faulted);
+
+    SampleEncyclopedia server(11);
+    QVERIFY(server.listen());
+    switch (fault) {
+    case ApiFault::TooManyRequests:
+        server.answerApiWith429(faulted, 7);
+        break;
+    case ApiFault::BrokenJson:
+        server.answerApiWithBrokenJson(faulted);
+        break;
+    case ApiFault::Held:
+        server.holdApiAnswers(true);
+        break;
+    }
+    const QByteArray form = Query + "&titles=Whale&prop=links&pllimit=max";
+    for (int i = 0; i < faulted; ++i) {
+        const ApiReply reply = askApi(m_network, server, form, "GET", 500);
+        QCOMPARE(server.apiRequests().size(), i + 1);
+        switch (fault) {
+        case ApiFault::TooManyRequests:
+            QCOMPARE(reply.status, 429);
+            QCOMPARE(reply.headers.value("retry-after"), QByteArray("7"));
+            QCOMPARE(reply.json["error"]["code"].toString(), QStringLiteral("ratelimited"));
+            break;
+        case ApiFault::BrokenJson: {
+            QCOMPARE(reply.status, 200);
+            QJsonParseError error;
+            QJsonDocument::fromJson(reply.body, &error);
+            QVERIFY(error.error != QJsonParseError::NoError);
+            QVERIFY(reply.body.startsWith("{\""));
+            break;
+        }
+        case ApiFault::Held:
+            QVERIFY(!reply.finished);
+            break;
+        }
+        QNetworkReply *page = m_network.get(QNetworkRequest(server.articleUrl("Whale")));
+        QTRY_VERIFY(page->isFinished());
+        QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        page->deleteLater();
+    }
+    server.holdApiAnswers(false);
+
+    const ApiReply answered = askApi(m_network, server, form);
+    QCOMPARE(answered.status, 200);
+    const LinkGraph &graph = server.linkGraph();
+    QCOMPARE(answered.json["query"]["pages"][0]["links"].toArray().size(),
+             qsizetype(graph.links(graph.find(QStringLiteral("Whale"))).size()));
+    QCOMPARE(server.apiRequests().size(), faulted + 1);
+}
+
+void TestSampleEncyclopedia::generatedGraph_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("linksPerPage");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("two thousand pages of twenty links") << 2000 << 20 << 1u;
+    QTest::newRow("twenty thousand pages of 85 links") << 20000 << 85 << 2u;
+    QTest::newRow("fewer pages than links") << 40 << 85 << 3u;
+    QTest::newRow("one page") << 1 << 85 << 4u;
+}
+
+void TestSampleEncyclopedia::generatedGraph()
+{
+    QFETCH(int, pages);
+    QFETCH(int, linksPerPage);
+    QFETCH(quint32, seed);
+
+    const LinkGraph graph = GraphGenerator::generate(pages, linksPerPage, seed);
+    QCOMPARE(graph.pageCount(), pages);
+    QCOMPARE(graph.writtenCount(), pages);
+    QSet<QString> titles;
+    for (qint32 page = 0; page < pages; ++page)
+        titles << graph.title(page);
+    QCOMPARE(titles.size(), pages);
+
+    const int fewest = qMin(pages - 1, linksPerPage - linksPerPage / 2);
+    const int most = qMin(pages - 1, linksPerPage + linksPerPage / 2);
+    qsizetype reached = 0;
+    qsizetype mostReached = 0;
+    for (qint32 page = 0; page < pages; ++page) {
+        const auto links = graph.links(page);
+        QVERIFY(int(links.size()) >= fewest && int(links.size()) <= most);
+        QByteArray previous;
+        for (const qint32 target : links) {
+            QVERIFY(target != page);
+            // Sorted and each once, so strictly ascending.
+            QVERIFY(dbKey(graph.title(target)) > previous);
+            previous = dbKey(graph.title(target));
+            const auto here = graph.linksHere(target);
+            QVERIFY(std::binary_search(here.begin(), here.end(), page));
+        }
+        reached += qsizetype(graph.linksHere(page).size());
+        mostReached = qMax(mostReached, qsizetype(graph.linksHere(page).size()));
+        if (page < 50) {
+            QCOMPARE(graph.length(page),
+                     qint32(GraphGenerator::pageMarkup(graph, page).toUtf8().size()));
+        }
+    }
+    QCOMPARE(reached, graph.linkCount());
+    const double average = double(graph.linkCount()) / pages;
+    QVERIFY2(average >= 0.95 * (fewest + most) / 2 && average <= 1.05 * (fewest + most) / 2,
+             qPrintable(QString::number(average)));
+    // Some pages are reached from far more pages than most are.
+    if (pages >= 1000)
+        QVERIFY2(mostReached >= 3 * average, qPrintable(QString::number(mostReached)));
+
+    // Every page reaches every other, and is reached from it.
+    for (const bool forward : {true, false}) {
+        std::vector<bool> found(pages, false);
+        std::queue<qint32> next;
+        next.push(0);
+        found[0] = true;
+        qint32 count = 1;
+        while (!next.empty()) {
+            const qint32 page = next.front();
+            next.pop();
+            for (const qint32 other : forward ? graph.links(page) : graph.linksHere(page)) {
+                if (!found[other]) {
+                    found[other] = true;
+                    ++count;
+                    next.push(other);
+                }
+            }
+        }
+        QCOMPARE(count, pages);
+    }
+
+    const LinkGraph again = GraphGenerator::generate(pages, linksPerPage, seed);
+    QCOMPARE(again.linkCount(), graph.linkCount());
+    for (qint32 page = 0; page < pages; ++page)
+        QVERIFY(std::ranges::equal(again.links(page), graph.links(page)));
+}
+
+// A generated encyclopedia is served whole: its pages under /wiki/,
+// Special:Random and the API.
+void TestSampleEncyclopedia::generatedGraphServed()
+{
+    SampleEncyclopedia server(5);
+    server.generateGraph(500, 30, 5);
+    QVERIFY(server.listen());
+    const LinkGraph &graph = server.linkGraph();
+    QCOMPARE(server.articleTitles().size(), 500);
+
+    const ApiReply random = askApi(m_network, server,
+                                   Query
+                                       + "&generator=random&grnnamespace=0&grnlimit=3"
+                                         "&prop=info|pageprops&ppprop=disambiguation");
+    const QJsonArray picked = random.json["query"]["pages"].toArray();
+    QCOMPARE(picked.size(), 3);
+    for (const QJsonValue &page : picked) {
+        const QString title = page["title"].toString();
+        const qint32 number = graph.find(title);
+        QVERIFY(number >= 0);
+        QCOMPARE(page["pageid"].toInt(), graph.pageId(number));
+        QCOMPARE(page["length"].toInt(), graph.length(number));
+
+        const QList<QJsonObject> answers = askUntilComplete(
+            m_network, server,
+            Query + titlesParameter({title}) + "&prop=links|linkshere&pllimit=7&lhlimit=7");
+        QStringList links;
+        QStringList here;
+        for (const QJsonObject &answer : answers) {
+            for (const QJsonValue &link : answer["query"]["pages"][0]["links"].toArray())
+                links << link["title"].toString();
+            for (const QJsonValue &link : answer["query"]["pages"][0]["linkshere"].toArray())
+                here << link["title"].toString();
+        }
+        QStringList expected;
+        for (const qint32 target : graph.links(number))
+            expected << graph.title(target);
+        QCOMPARE(links, expected);
+        expected.clear();
+        for (const qint32 source : graph.linksHere(number))
+            expected << graph.title(source);
+        QCOMPARE(here, expected);
+        QStringList shown = linksOnPage(m_network, server, title);
+        shown.sort();
+        links.sort();
+        QCOMPARE(shown, links);
+    }
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected());
+    const QString landing = server.nextRandomArticle();
+    socket.write("GET /wiki/Special:Random HTTP/1.1\r\n\r\nGET /wiki/Main_Page HTTP/1.1\r\n\r\n"
+                 "GET /wiki/Cat HTTP/1.1\r\n\r\n");
+    const QList<Response> responses = readResponses(socket, 3);
+    QCOMPARE(responses.size(), 3);
+    QCOMPARE(responses.at(0).status, 302);
+    QCOMPARE(responses.at(0).headers.value("location"), ArticleCollection::articlePath(landing));
+    QVERIFY(server.articleTitles().contains(landing));
+    QCOMPARE(responses.at(1).status, 200);
+    QVERIFY(responses.at(1).body.contains("href=\"/wiki/Special:Random\""));
+    QCOMPARE(responses.at(2).status, 404);
 }
 
 QTEST_MAIN(TestSampleEncyclopedia)

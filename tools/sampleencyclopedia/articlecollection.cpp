@@ -1,13 +1,20 @@
 #include "tools/sampleencyclopedia/articlecollection.h"
 
+#include "tools/sampleencyclopedia/linkgraph.h"
+
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
 const QString MainPage = QStringLiteral("Main_Page");
 const QString RedirectPrefix = QStringLiteral("#REDIRECT ");
+const QString DisambiguationMark = QStringLiteral("{{disambiguation}}");
 
 QString readResource(const QString &path)
 {
@@ -34,12 +41,34 @@ QString linkHref(const QString &target)
     return QString::fromLatin1(ArticleCollection::articlePath(target.left(cut))) + target.mid(cut);
 }
 
-QString renderInline(const QString &text)
+const QRegularExpression &linkPattern()
 {
     static const QRegularExpression link(QStringLiteral(R"(\[\[([^\]|]+)(?:\|([^\]]+))?\]\])"));
+    return link;
+}
+
+// The titles that the links of a page's wiki text lead to, as the API lists
+// them: a link to a section of another page leads to that page, one to a
+// section of the same page to no other page.
+QStringList linkTargets(const QString &markup)
+{
+    QStringList targets;
+    for (const QRegularExpressionMatch &m : linkPattern().globalMatch(markup)) {
+        const QString target = m.captured(1);
+        const qsizetype cut = target.indexOf(QRegularExpression(QStringLiteral("[#?]")));
+        const QString title =
+            LinkGraph::normalizedTitle(target.left(cut < 0 ? target.size() : cut));
+        if (!title.isEmpty())
+            targets.append(title);
+    }
+    return targets;
+}
+
+QString renderInline(const QString &text)
+{
     QString html;
     qsizetype done = 0;
-    for (const QRegularExpressionMatch &m : link.globalMatch(text)) {
+    for (const QRegularExpressionMatch &m : linkPattern().globalMatch(text)) {
         html += text.mid(done, m.capturedStart() - done).toHtmlEscaped();
         const QString target = m.captured(1);
         const QString label = m.hasCaptured(2) ? m.captured(2) : displayTitle(target);
@@ -62,6 +91,11 @@ QString renderMarkup(const QString &markup)
             html +=
                 QStringLiteral("<h2 id=\"%1\"><span class=\"mw-headline\">%2</span></h2>\n")
                     .arg(QString(name).replace(u' ', u'_').toHtmlEscaped(), name.toHtmlEscaped());
+        } else if (text == DisambiguationMark) {
+            html += QStringLiteral(
+                "<div id=\"disambigbox\" class=\"dmbox\"><p>This disambiguation page lists "
+                "articles associated with the same title. If a link led you here, you may wish "
+                "to follow the one you meant.</p></div>\n");
         } else if (const auto f = frame.match(text); f.hasMatch()) {
             html += QStringLiteral("<iframe src=\"%1\" title=\"%2\"></iframe>\n")
                         .arg(linkHref(f.captured(1)).toHtmlEscaped(),
@@ -84,10 +118,13 @@ ArticleCollection::ArticleCollection()
         if (title.isEmpty())
             return;
         const QString text = body.trimmed();
-        if (text.startsWith(RedirectPrefix))
+        if (text.startsWith(RedirectPrefix)) {
             m_redirects.insert(title, text.mid(RedirectPrefix.size()).trimmed());
-        else
-            m_markup.insert(title, text);
+            return;
+        }
+        m_markup.insert(title, text);
+        if (text.split(u'\n').contains(DisambiguationMark))
+            m_disambiguations.insert(title);
     };
     const QString source = readResource(QStringLiteral(":/sampleencyclopedia/articles.txt"));
     for (const QString &line : source.split(u'\n')) {
@@ -104,7 +141,12 @@ ArticleCollection::ArticleCollection()
 
 QStringList ArticleCollection::articleTitles() const
 {
-    return m_markup.keys();
+    QStringList titles;
+    for (const QString &title : m_markup.keys()) {
+        if (!m_disambiguations.contains(title))
+            titles.append(title);
+    }
+    return titles;
 }
 
 bool ArticleCollection::contains(const QString &title) const
@@ -120,7 +162,7 @@ QString ArticleCollection::redirectTarget(const QString &title) const
 std::optional<QByteArray> ArticleCollection::page(const QString &title) const
 {
     if (title == MainPage)
-        return renderPage(title, renderMainPage());
+        return renderPage(title, renderMarkup(mainPageMarkup()));
     const auto it = m_markup.constFind(title);
     if (it == m_markup.cend())
         return std::nullopt;
@@ -131,6 +173,11 @@ QByteArray ArticleCollection::missingPage(const QString &title) const
 {
     return renderPage(title, renderMarkup(QStringLiteral(
                                  "There is no article with this title. Try the [[Main_Page]].")));
+}
+
+QByteArray ArticleCollection::pageOf(const QString &title, const QString &markup) const
+{
+    return renderPage(title, renderMarkup(markup));
 }
 
 QByteArray ArticleCollection::blankPage() const
@@ -158,11 +205,60 @@ QByteArray ArticleCollection::renderPage(const QString &title, const QString &co
     return html.toUtf8();
 }
 
-QString ArticleCollection::renderMainPage() const
+QString ArticleCollection::mainPageMarkup() const
 {
     QString markup = QStringLiteral("Welcome to the sample encyclopedia. Its articles:\n\n");
     QStringList links;
-    for (const QString &title : m_markup.keys())
+    for (const QString &title : articleTitles())
         links << QStringLiteral("[[%1]]").arg(title);
-    return renderMarkup(markup + links.join(QStringLiteral(", ")));
+    return markup + links.join(QStringLiteral(", "));
+}
+
+LinkGraph ArticleCollection::linkGraph() const
+{
+    struct Written
+    {
+        QString title;
+        QString text;
+        quint8 flags;
+    };
+    QList<Written> written;
+    for (auto it = m_markup.cbegin(); it != m_markup.cend(); ++it) {
+        written.append(
+            {it.key(), it.value(),
+             quint8(m_disambiguations.contains(it.key()) ? LinkGraph::Disambiguation : 0)});
+    }
+    // A redirect's text is its one link, written as the wiki writes it.
+    for (auto it = m_redirects.cbegin(); it != m_redirects.cend(); ++it)
+        written.append({it.key(), RedirectPrefix + QStringLiteral("[[%1]]").arg(it.value()),
+                        LinkGraph::Redirect});
+    written.append({MainPage, mainPageMarkup(), LinkGraph::MainPage});
+    std::sort(written.begin(), written.end(),
+              [](const Written &a, const Written &b) { return a.title < b.title; });
+
+    LinkGraph::Pages pages;
+    QHash<QString, qint32> numbers;
+    for (const Written &page : written) {
+        const QString title = LinkGraph::normalizedTitle(page.title);
+        numbers.insert(title, qint32(pages.titles.size()));
+        pages.titles.append(title);
+        pages.flags.push_back(page.flags);
+        pages.lengths.push_back(qint32(page.text.toUtf8().size()));
+    }
+    // Titles linked to without a page of their own follow the written pages.
+    for (const Written &page : written) {
+        for (const QString &target : linkTargets(page.text)) {
+            auto number = numbers.constFind(target);
+            if (number == numbers.cend()) {
+                number = numbers.insert(target, qint32(pages.titles.size()));
+                pages.titles.append(target);
+                pages.flags.push_back(LinkGraph::Missing);
+                pages.lengths.push_back(0);
+            }
+            pages.links.push_back(*number);
+        }
+        pages.linkStart.push_back(quint32(pages.links.size()));
+    }
+    pages.linkStart.resize(pages.titles.size() + 1, quint32(pages.links.size()));
+    return LinkGraph(std::move(pages));
 }

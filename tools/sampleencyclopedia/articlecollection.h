@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class LinkGraph;
 
 // The sample encyclopedia's articles, read from the bundled article text, and
 // their pages, marked up like the real encyclopedia's default skin.
@@ -15,7 +18,8 @@ public:
     ArticleCollection();
 
     // Titles in the form they take in an address ("North_America", "Café"),
-    // redirects left out.
+    // redirects and disambiguation pages left out: the articles that
+    // Special:Random and the main page lead to.
     QStringList articleTitles() const;
     // Articles, redirects and the main page.
     bool contains(const QString &title) const;
@@ -25,8 +29,15 @@ public:
     // unknown title.
     std::optional<QByteArray> page(const QString &title) const;
     QByteArray missingPage(const QString &title) const;
+    // A page of the caller's wiki text in the skin, for pages not in the
+    // bundled articles.
+    QByteArray pageOf(const QString &title, const QString &markup) const;
     // The skin around no content, like the encyclopedia's Special:BlankPage.
     QByteArray blankPage() const;
+
+    // Every page with its links, disambiguation pages and the main page
+    // included, and the titles that links lead to without a page.
+    LinkGraph linkGraph() const;
 
     static QByteArray styleSheet();
     // The path of an article's address, escaped as the encyclopedia writes it.
@@ -34,9 +45,10 @@ public:
 
 private:
     QByteArray renderPage(const QString &title, const QString &contentHtml) const;
-    QString renderMainPage() const;
+    QString mainPageMarkup() const;
 
     QMap<QString, QString> m_markup;
     QMap<QString, QString> m_redirects;
+    QSet<QString> m_disambiguations;
     QString m_template;
 };

@@ -10,6 +10,8 @@ namespace {
 // A browser's request head is a few hundred bytes; anything far larger is not
 // one of ours and is refused rather than buffered.
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
+// The largest body taken: an API request's form is a few kilobytes at most.
+constexpr qint64 MaxBodyBytes = 1024 * 1024;
 
 } // namespace
 
@@ -36,7 +38,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, Distance dis
 void HttpConnection::readRequests()
 {
     m_buffer += m_socket->readAll();
-    while (!m_closing && m_socket->state() == QAbstractSocket::ConnectedState && takeRequest()) {
+    while (!m_closing && !m_stalled && m_socket->state() == QAbstractSocket::ConnectedState
+           && takeRequest()) {
     }
 }
 
@@ -44,44 +47,56 @@ void HttpConnection::readRequests()
 // yet or the connection is being closed.
 bool HttpConnection::takeRequest()
 {
-    if (m_bodyToSkip > 0) {
-        const qint64 skipped = qMin<qint64>(m_bodyToSkip, m_buffer.size());
-        m_buffer.remove(0, skipped);
-        m_bodyToSkip -= skipped;
-        if (m_bodyToSkip > 0)
+    if (!m_pending) {
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_buffer.size() > MaxHeadBytes)
+                send(HttpResponse::text(431, "Request head too large"), false);
             return false;
-    }
-    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_buffer.size() > MaxHeadBytes)
-            send(HttpResponse::text(431, "Request head too large"), false);
-        return false;
-    }
-    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-    m_buffer.remove(0, end + 4);
+        }
+        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+        m_buffer.remove(0, end + 4);
 
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
-        send(HttpResponse::text(400, "Malformed request line"), false);
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
+            send(HttpResponse::text(400, "Malformed request line"), false);
+            return false;
+        }
+        Pending pending{requestLine.at(0), requestLine.at(1)};
+        QByteArray connection;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray &line = lines.at(i);
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length")
+                pending.bodyLength = qMax(0LL, value.toLongLong());
+            else if (name == "connection")
+                connection = value.toLower();
+        }
+        if (pending.bodyLength > MaxBodyBytes) {
+            send(HttpResponse::text(413, "Request body too large"), false);
+            return false;
+        }
+        pending.keepAlive =
+            requestLine.at(2) == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+        m_pending = pending;
+    }
+    if (m_buffer.size() < m_pending->bodyLength)
+        return false;
+    const Pending request = *m_pending;
+    m_pending.reset();
+    const QByteArray body = m_buffer.left(request.bodyLength);
+    m_buffer.remove(0, request.bodyLength);
+    const HttpResponse response = m_handler(request.method, request.target, body);
+    if (response.withheld) {
+        m_stalled = true;
         return false;
     }
-    QByteArray connection;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length")
-            m_bodyToSkip = value.toLongLong();
-        else if (name == "connection")
-            connection = value.toLower();
-    }
-    const bool keepAlive =
-        requestLine.at(2) == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
-    send(m_handler(requestLine.at(0), requestLine.at(1)), keepAlive);
-    return keepAlive;
+    send(response, request.keepAlive);
+    return request.keepAlive;
 }
 
 void HttpConnection::send(const HttpResponse &response, bool keepAlive)

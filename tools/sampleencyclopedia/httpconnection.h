@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -14,12 +15,14 @@ struct HttpResponse;
 
 // Reads HTTP/1.x requests from one client connection and writes the answers,
 // keeping the connection open between requests unless the client asks not to.
+// A request's body (a form, say) comes with it to the handler.
 class HttpConnection : public QObject
 {
     Q_OBJECT
 
 public:
-    using Handler = std::function<HttpResponse(const QByteArray &method, const QByteArray &target)>;
+    using Handler = std::function<HttpResponse(const QByteArray &method, const QByteArray &target,
+                                               const QByteArray &body)>;
 
     // A far client: the connection takes setupRoundTrips round trips (name
     // look-up, TCP and TLS handshakes) before its first answer can leave, and
@@ -42,6 +45,15 @@ private:
         bool keepAlive;
     };
 
+    // A request whose head has been read, waiting for its body.
+    struct Pending
+    {
+        QByteArray method;
+        QByteArray target;
+        qint64 bodyLength = 0;
+        bool keepAlive = true;
+    };
+
     void readRequests();
     bool takeRequest();
     void send(const HttpResponse &response, bool keepAlive);
@@ -51,10 +63,12 @@ private:
     QTcpSocket *m_socket;
     Handler m_handler;
     QByteArray m_buffer;
-    qint64 m_bodyToSkip = 0;
+    std::optional<Pending> m_pending;
     Distance m_distance;
     QElapsedTimer m_age;
     QQueue<Answer> m_answers;
     QTimer *m_answerTimer = nullptr;
     bool m_closing = false;
+    // A request went unanswered: no later one may be answered before it.
+    bool m_stalled = false;
 };

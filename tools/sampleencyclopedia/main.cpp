@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -33,7 +34,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Round trips a new connection takes before its first answer can leave "
                        "(name look-up, TCP and TLS handshakes)."),
         QStringLiteral("count"), QStringLiteral("0"));
-    parser.addOptions({tls, roundTrip, setupRoundTrips});
+    const QCommandLineOption graph(
+        QStringLiteral("graph"),
+        QStringLiteral("Serve a large encyclopedia made up from the seed instead of the sample "
+                       "articles: this many pages. The time it took goes to the standard error."),
+        QStringLiteral("pages"));
+    const QCommandLineOption graphLinks(
+        QStringLiteral("graph-links"),
+        QStringLiteral("Links a page of the made-up encyclopedia has on average."),
+        QStringLiteral("count"), QStringLiteral("85"));
+    parser.addOptions({tls, roundTrip, setupRoundTrips, graph, graphLinks});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -46,13 +56,28 @@ int main(int argc, char *argv[])
         args.size() > 1 ? args.at(1).toUInt(&seedOk) : QRandomGenerator::global()->generate();
     const uint roundTripMs = parser.value(roundTrip).toUInt(&roundTripOk);
     const uint setup = parser.value(setupRoundTrips).toUInt(&setupOk);
-    if (!portOk || !seedOk || !roundTripOk || !setupOk || args.size() > 2) {
+    bool graphOk = true;
+    bool graphLinksOk = true;
+    const int graphPages = parser.isSet(graph) ? parser.value(graph).toInt(&graphOk) : 0;
+    const int linksPerPage = parser.value(graphLinks).toInt(&graphLinksOk);
+    if (!portOk || !seedOk || !roundTripOk || !setupOk || args.size() > 2 || !graphOk
+        || graphPages < 0 || (parser.isSet(graph) && graphPages == 0) || !graphLinksOk
+        || linksPerPage < 0) {
         QTextStream(stderr) << "usage: sample-encyclopedia [--tls] [--round-trip ms] "
-                               "[--setup-round-trips count] [port] [seed]\n";
+                               "[--setup-round-trips count] [--graph pages [--graph-links count]] "
+                               "[port] [seed]\n";
         return 2;
     }
 
     SampleEncyclopedia encyclopedia(seed);
+    if (parser.isSet(graph)) {
+        QElapsedTimer clock;
+        clock.start();
+        encyclopedia.generateGraph(graphPages, linksPerPage, seed);
+        QTextStream(stderr) << "Made " << encyclopedia.linkGraph().writtenCount() << " pages with "
+                            << encyclopedia.linkGraph().linkCount() << " links in "
+                            << clock.elapsed() << " ms\n";
+    }
     encyclopedia.setDistance({std::chrono::milliseconds(roundTripMs), int(setup)});
     if (parser.isSet(tls)) {
         const SelfSignedCertificate certificate = SelfSignedCertificate::make();

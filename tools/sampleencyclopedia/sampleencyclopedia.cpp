@@ -1,8 +1,11 @@
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
+#include "tools/sampleencyclopedia/apiquery.h"
+#include "tools/sampleencyclopedia/graphgenerator.h"
 #include "tools/sampleencyclopedia/httpconnection.h"
 #include "tools/sampleencyclopedia/httpresponse.h"
 
+#include <QJsonDocument>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -15,12 +18,28 @@ namespace {
 const QString WikiPrefix = QStringLiteral("/wiki/");
 const QString RandomPage = QStringLiteral("Special:Random");
 const QString BlankPage = QStringLiteral("Special:BlankPage");
+const QString MainPage = QStringLiteral("Main_Page");
+const QString ApiPath = QStringLiteral("/w/api.php");
+
+QRandomGenerator apiRandom(quint32 seed)
+{
+    const quint32 seeds[] = {seed, 0x41504931};
+    return QRandomGenerator(seeds);
+}
+
+QString addressTitle(const QString &title)
+{
+    return QString(title).replace(u' ', u'_');
+}
 
 } // namespace
 
 SampleEncyclopedia::SampleEncyclopedia(quint32 seed, QObject *parent)
     : QObject(parent)
+    , m_graph(m_articles.linkGraph())
+    , m_randomTitles(m_articles.articleTitles())
     , m_random(seed)
+    , m_apiRandom(apiRandom(seed))
     , m_server(std::make_unique<QTcpServer>())
 {
     acceptConnections();
@@ -54,9 +73,10 @@ void SampleEncyclopedia::acceptConnections()
             const int connection = ++m_connections;
             new HttpConnection(
                 socket,
-                [this, connection](const QByteArray &method, const QByteArray &target) {
+                [this, connection](const QByteArray &method, const QByteArray &target,
+                                   const QByteArray &body) {
                     m_requests.append({connection, target});
-                    return respond(method, target);
+                    return respond(method, target, body);
                 },
                 m_distance, this);
         }
@@ -96,14 +116,13 @@ QUrl SampleEncyclopedia::articleUrl(const QString &title) const
 
 QStringList SampleEncyclopedia::articleTitles() const
 {
-    return m_articles.articleTitles();
+    return m_randomTitles;
 }
 
 QString SampleEncyclopedia::nextRandomArticle() const
 {
     QRandomGenerator copy = m_random;
-    const QStringList titles = m_articles.articleTitles();
-    return titles.at(copy.bounded(int(titles.size())));
+    return m_randomTitles.at(copy.bounded(int(m_randomTitles.size())));
 }
 
 void SampleEncyclopedia::addPage(const QString &path, const QByteArray &html)
@@ -121,21 +140,72 @@ QList<SampleEncyclopedia::Request> SampleEncyclopedia::requests() const
     return m_requests;
 }
 
-QString SampleEncyclopedia::takeRandomArticle()
+QString SampleEncyclopedia::apiUrl() const
 {
-    const QStringList titles = m_articles.articleTitles();
-    return titles.at(m_random.bounded(int(titles.size())));
+    return origin() + ApiPath;
 }
 
-HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteArray &target)
+QList<QByteArray> SampleEncyclopedia::apiRequests() const
 {
+    return m_apiRequests;
+}
+
+void SampleEncyclopedia::answerApiWith429(int count, int retryAfterSeconds)
+{
+    m_tooManyRequests = count;
+    m_retryAfterSeconds = retryAfterSeconds;
+}
+
+void SampleEncyclopedia::answerApiWithBrokenJson(int count)
+{
+    m_brokenAnswers = count;
+}
+
+void SampleEncyclopedia::holdApiAnswers(bool hold)
+{
+    m_holdingApi = hold;
+}
+
+void SampleEncyclopedia::generateGraph(int pages, int linksPerPage, quint32 seed)
+{
+    m_graph = GraphGenerator::generate(pages, linksPerPage, seed);
+    m_generated = true;
+    m_randomTitles.clear();
+    m_randomTitles.reserve(m_graph.writtenCount());
+    for (qint32 page = 0; page < m_graph.writtenCount(); ++page)
+        m_randomTitles.append(addressTitle(m_graph.title(page)));
+}
+
+const LinkGraph &SampleEncyclopedia::linkGraph() const
+{
+    return m_graph;
+}
+
+QString SampleEncyclopedia::takeRandomArticle()
+{
+    return m_randomTitles.at(m_random.bounded(int(m_randomTitles.size())));
+}
+
+bool SampleEncyclopedia::hasPage(const QString &title) const
+{
+    if (!m_generated)
+        return m_articles.contains(title);
+    const qint32 page = m_graph.find(QString(title).replace(u'_', u' '));
+    return title == MainPage || (page >= 0 && !m_graph.has(page, LinkGraph::Missing));
+}
+
+HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteArray &target,
+                                         const QByteArray &body)
+{
+    const QUrl url = QUrl::fromEncoded(target);
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path == ApiPath)
+        return respondToApi(method, target, body);
     if (method != "GET") {
         HttpResponse refusal = HttpResponse::text(405, "Only GET is served");
         refusal.headers.emplaceBack("Allow", "GET");
         return refusal;
     }
-    const QUrl url = QUrl::fromEncoded(target);
-    const QString path = url.path(QUrl::FullyDecoded);
     if (const auto extra = m_extraPages.constFind(path); extra != m_extraPages.cend())
         return HttpResponse::html(200, *extra);
     if (path == QStringLiteral("/"))
@@ -157,7 +227,7 @@ HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteAr
         const QString title = QUrl::fromPercentEncoding(query.toLatin1().replace('+', ' '))
                                   .trimmed()
                                   .replace(u' ', u'_');
-        if (m_articles.contains(title))
+        if (hasPage(title))
             return HttpResponse::redirect(ArticleCollection::articlePath(title));
         return HttpResponse::html(404, m_articles.missingPage(title));
     }
@@ -172,9 +242,66 @@ HttpResponse SampleEncyclopedia::respondToArticle(const QString &title)
         return HttpResponse::redirect(ArticleCollection::articlePath(takeRandomArticle()));
     if (title == BlankPage)
         return HttpResponse::html(200, m_articles.blankPage());
+    if (m_generated)
+        return respondToGeneratedPage(title);
     if (const QString target = m_articles.redirectTarget(title); !target.isEmpty())
         return HttpResponse::redirect(ArticleCollection::articlePath(target));
     if (const auto page = m_articles.page(title))
         return HttpResponse::html(200, *page);
     return HttpResponse::html(404, m_articles.missingPage(title));
+}
+
+HttpResponse SampleEncyclopedia::respondToGeneratedPage(const QString &title) const
+{
+    if (title == MainPage) {
+        return HttpResponse::html(
+            200,
+            m_articles.pageOf(title, QStringLiteral("A generated encyclopedia of %1 pages. "
+                                                    "Start on a [[Special:Random|random page]].")
+                                         .arg(m_graph.writtenCount())));
+    }
+    const qint32 page = m_graph.find(QString(title).replace(u'_', u' '));
+    if (page < 0 || m_graph.has(page, LinkGraph::Missing))
+        return HttpResponse::html(404, m_articles.missingPage(title));
+    return HttpResponse::html(200,
+                              m_articles.pageOf(title, GraphGenerator::pageMarkup(m_graph, page)));
+}
+
+// Every request is counted before a fault is played, so that a test sees the
+// tries of a client that waits and asks again.
+HttpResponse SampleEncyclopedia::respondToApi(const QByteArray &method, const QByteArray &target,
+                                              const QByteArray &body)
+{
+    const qsizetype question = target.indexOf('?');
+    const QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
+    m_apiRequests.append(body.isEmpty() ? target : target + (question < 0 ? "?" : "&") + body);
+    if (method != "GET" && method != "POST") {
+        HttpResponse refusal = HttpResponse::text(405, "Only GET and POST are served");
+        refusal.headers.emplaceBack("Allow", "GET, POST");
+        return refusal;
+    }
+    if (m_holdingApi)
+        return HttpResponse::none();
+    if (m_tooManyRequests > 0) {
+        --m_tooManyRequests;
+        HttpResponse refusal = HttpResponse::json(
+            429, R"({"error":{"code":"ratelimited","info":"You've exceeded your rate limit. )"
+                 R"(Please wait some time and try again."}})");
+        refusal.headers.emplaceBack("Retry-After", QByteArray::number(m_retryAfterSeconds));
+        return refusal;
+    }
+    const QJsonObject answer = ApiQuery(m_graph, m_apiRandom, apiUrl()).answer(query + '&' + body);
+    HttpResponse response =
+        HttpResponse::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    // As the real API's answers: never from a shared cache.
+    response.cacheControl = "private, must-revalidate, max-age=0";
+    if (const QJsonValue error = answer.value(QStringLiteral("error")); error.isObject()) {
+        response.headers.emplaceBack("MediaWiki-API-Error",
+                                     error[QStringLiteral("code")].toString().toUtf8());
+    }
+    if (m_brokenAnswers > 0) {
+        --m_brokenAnswers;
+        response.body.truncate(response.body.size() / 2);
+    }
+    return response;
 }

@@ -2,6 +2,7 @@
 
 #include "tools/sampleencyclopedia/articlecollection.h"
 #include "tools/sampleencyclopedia/httpconnection.h"
+#include "tools/sampleencyclopedia/linkgraph.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,8 +20,11 @@ struct HttpResponse;
 // linked articles under /wiki/, Special:Random as a redirect to an article
 // picked by a seeded generator, redirect articles, a page holding a frame, a
 // blank page, and pages marked up like the real encyclopedia's default skin.
-// It can play a far server, and it keeps count of the connections and
-// requests it was given.
+// The API at /w/api.php answers about the same pages as the real one does
+// (see ApiQuery), and can be told to fail as a busy server fails. It can play
+// a far server, for pages and API alike, and it keeps count of the
+// connections and requests it was given. For benchmarks it can stand for a
+// large encyclopedia instead, made up from a seed.
 class SampleEncyclopedia : public QObject
 {
     Q_OBJECT
@@ -59,16 +63,55 @@ public:
     int connectionCount() const;
     QList<Request> requests() const;
 
+    // "http://127.0.0.1:<port>/w/api.php", or https.
+    QString apiUrl() const;
+    // The targets of the API requests that came, faulted ones included, in
+    // their order; a POST's form is joined to its target as a query.
+    QList<QByteArray> apiRequests() const;
+    // The next count API requests are answered 429 Too Many Requests with
+    // Retry-After, as the real site answers a client that asks too fast.
+    void answerApiWith429(int count, int retryAfterSeconds);
+    // The next count API answers are cut off halfway through their JSON.
+    void answerApiWithBrokenJson(int count);
+    // While on, API requests get no answer at all, and the connections they
+    // came on none after them; requests after it is off are answered.
+    void holdApiAnswers(bool hold);
+
+    // Stands for a large encyclopedia from now on: pages made up from the
+    // seed (GraphGenerator) served under /wiki/, by Special:Random and the
+    // API, instead of the bundled articles.
+    void generateGraph(int pages, int linksPerPage, quint32 seed);
+    // The pages and links that the API answers about.
+    const LinkGraph &linkGraph() const;
+
 private:
     void acceptConnections();
     QString origin() const;
-    HttpResponse respond(const QByteArray &method, const QByteArray &target);
+    HttpResponse respond(const QByteArray &method, const QByteArray &target,
+                         const QByteArray &body);
+    HttpResponse respondToApi(const QByteArray &method, const QByteArray &target,
+                              const QByteArray &body);
     HttpResponse respondToArticle(const QString &title);
+    HttpResponse respondToGeneratedPage(const QString &title) const;
+    bool hasPage(const QString &title) const;
     QString takeRandomArticle();
 
     ArticleCollection m_articles;
+    LinkGraph m_graph;
+    bool m_generated = false;
+    // Special:Random's picks; the titles are kept for it, the pages of a
+    // generated encyclopedia being many.
+    QStringList m_randomTitles;
     QHash<QString, QByteArray> m_extraPages;
     QRandomGenerator m_random;
+    // Where generator=random starts, apart from Special:Random's picks so
+    // that asking the API never changes where Special:Random leads.
+    QRandomGenerator m_apiRandom;
+    QList<QByteArray> m_apiRequests;
+    int m_tooManyRequests = 0;
+    int m_retryAfterSeconds = 0;
+    int m_brokenAnswers = 0;
+    bool m_holdingApi = false;
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
     HttpConnection::Distance m_distance;

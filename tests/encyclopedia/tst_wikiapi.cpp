@@ -1,0 +1,219 @@
+#include "encyclopedia/wikiapi.h"
+#include "encyclopedia/wikiqueries.h"
+#include "tools/sampleencyclopedia/sampleencyclopedia.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+using Articles = QHash<QString, WikiAnswers::Article>;
+using PageLists = QHash<QString, QStringList>;
+
+namespace {
+
+constexpr int AnswerTimeoutMs = 20000;
+
+// The answer of one query, once it has come.
+template <typename Value>
+struct Outcome
+{
+    std::optional<Value> value;
+    QString error;
+
+    auto callback()
+    {
+        return [this](const Value &v, const QString &e) {
+            value = v;
+            error = e;
+        };
+    }
+    bool wait() { return QTest::qWaitFor([this] { return value.has_value(); }, AnswerTimeoutMs); }
+};
+
+} // namespace
+
+// The game's client of the encyclopedia's API against the sample
+// encyclopedia, which answers as the real one does, and fails as it can.
+class TestWikiApi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void titlesAreResolved();
+    void manyTitlesGoFiftyARequest();
+    void longAnswersAreContinued();
+    void randomPagesTellDisambiguation();
+    void busyServerIsWaitedOut();
+    void busyServerTooLongIsAnError();
+    void brokenAnswerIsAnError();
+    void noAnswerIsAnError();
+    void requestsGoOneAtATimeAndSayWhoAsks();
+
+private:
+    std::unique_ptr<SampleEncyclopedia> m_encyclopedia;
+    std::unique_ptr<WikiApi> m_api;
+};
+
+void TestWikiApi::init()
+{
+    m_encyclopedia = std::make_unique<SampleEncyclopedia>();
+    QVERIFY(m_encyclopedia->listen());
+    m_api = std::make_unique<WikiApi>(WikiApi::apiUrlFor(m_encyclopedia->articleBaseUrl()),
+                                      WikiApi::userAgentFor(QStringLiteral("http://test.example")));
+}
+
+void TestWikiApi::titlesAreResolved()
+{
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, {"USA", "whale", "north_America", "Nowhere land"},
+                         outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    const Articles &articles = *outcome.value;
+    QCOMPARE(articles.size(), 4);
+    QCOMPARE(articles.value("USA").title, QStringLiteral("United States"));
+    QCOMPARE(articles.value("whale").title, QStringLiteral("Whale"));
+    QCOMPARE(articles.value("north_America").title, QStringLiteral("North America"));
+    for (const char *title : {"USA", "whale", "north_America"})
+        QVERIFY(!articles.value(title).missing);
+    QVERIFY(articles.value("Nowhere land").missing);
+}
+
+void TestWikiApi::manyTitlesGoFiftyARequest()
+{
+    QStringList titles = m_encyclopedia->articleTitles();
+    while (titles.size() < 120)
+        titles += titles;
+    titles = titles.mid(0, 120);
+    const qsizetype before = m_encyclopedia->requests().size();
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, titles, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    for (const QString &title : std::as_const(titles))
+        QVERIFY2(outcome.value->contains(title), qPrintable(title));
+    QCOMPARE(m_encyclopedia->requests().size() - before, 3);
+}
+
+void TestWikiApi::longAnswersAreContinued()
+{
+    // Every article's links, asked for all at once: more than one answer holds.
+    const QStringList titles = m_encyclopedia->articleTitles();
+    Outcome<PageLists> outcome;
+    WikiQueries::links(*m_api, titles, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    const QStringList coffee = outcome.value->value(QStringLiteral("Coffee"));
+    QVERIFY(coffee.contains(QStringLiteral("Milk")));
+    QVERIFY(coffee.contains(QStringLiteral("Europe")));
+    QCOMPARE(coffee.count(QStringLiteral("Milk")), 1);
+
+    Outcome<PageLists> here;
+    WikiQueries::linksHere(*m_api, {QStringLiteral("United States")}, here.callback());
+    QVERIFY(here.wait());
+    QCOMPARE(here.error, QString());
+    // The redirect that leads to it links to it too.
+    QVERIFY(here.value->value(QStringLiteral("United States")).contains(QStringLiteral("USA")));
+}
+
+void TestWikiApi::randomPagesTellDisambiguation()
+{
+    bool sawDisambiguation = false;
+    for (int round = 0; round < 20 && !sawDisambiguation; ++round) {
+        Outcome<QList<WikiAnswers::RandomPage>> outcome;
+        WikiQueries::randomPages(*m_api, 10, outcome.callback());
+        QVERIFY(outcome.wait());
+        QCOMPARE(outcome.error, QString());
+        QVERIFY(!outcome.value->isEmpty());
+        for (const WikiAnswers::RandomPage &page : *outcome.value) {
+            QVERIFY(page.title != QLatin1String("USA"));
+            QVERIFY(page.length > 0);
+            sawDisambiguation = sawDisambiguation || page.disambiguation;
+        }
+    }
+    QVERIFY(sawDisambiguation);
+}
+
+void TestWikiApi::busyServerIsWaitedOut()
+{
+    m_encyclopedia->answerApiWith429(2, 1);
+    QElapsedTimer clock;
+    clock.start();
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, {"USA"}, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.value->value("USA").title, QStringLiteral("United States"));
+    // Two waits of a second each, as the server asked.
+    QVERIFY(clock.elapsed() >= 2000);
+}
+
+void TestWikiApi::busyServerTooLongIsAnError()
+{
+    m_api->setMaxRetries(1);
+    m_encyclopedia->answerApiWith429(5, 0);
+    Outcome<Articles> busy;
+    WikiQueries::resolve(*m_api, {"USA"}, busy.callback());
+    QVERIFY(busy.wait());
+    QVERIFY(!busy.error.isEmpty());
+
+    m_api->setLongestWaitMs(1000);
+    m_encyclopedia->answerApiWith429(1, 3600);
+    Outcome<Articles> far;
+    QElapsedTimer clock;
+    clock.start();
+    WikiQueries::resolve(*m_api, {"USA"}, far.callback());
+    QVERIFY(far.wait());
+    QVERIFY(!far.error.isEmpty());
+    QVERIFY(clock.elapsed() < 10000);
+}
+
+void TestWikiApi::brokenAnswerIsAnError()
+{
+    m_encyclopedia->answerApiWithBrokenJson(1);
+    Outcome<PageLists> broken;
+    WikiQueries::links(*m_api, {"Coffee"}, broken.callback());
+    QVERIFY(broken.wait());
+    QCOMPARE(broken.error, QStringLiteral("The encyclopedia's answer could not be read."));
+    // The next request is answered as usual.
+    Outcome<PageLists> whole;
+    WikiQueries::links(*m_api, {"Coffee"}, whole.callback());
+    QVERIFY(whole.wait());
+    QCOMPARE(whole.error, QString());
+    QVERIFY(!whole.value->value("Coffee").isEmpty());
+}
+
+void TestWikiApi::noAnswerIsAnError()
+{
+    m_api->setTimeoutMs(1000);
+    m_encyclopedia->holdApiAnswers(true);
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, {"USA"}, outcome.callback());
+    QVERIFY(outcome.wait());
+    QVERIFY(!outcome.error.isEmpty());
+}
+
+void TestWikiApi::requestsGoOneAtATimeAndSayWhoAsks()
+{
+    m_encyclopedia->setDistance({std::chrono::milliseconds(50), 0});
+    Outcome<Articles> first;
+    Outcome<PageLists> second;
+    Outcome<Articles> third;
+    WikiQueries::resolve(*m_api, {"USA"}, first.callback());
+    WikiQueries::links(*m_api, {"Coffee"}, second.callback());
+    WikiQueries::resolve(*m_api, {"Whale"}, third.callback());
+    QVERIFY(!first.value && !second.value && !third.value);
+    QVERIFY(third.wait());
+    QVERIFY(first.value && second.value);
+    QCOMPARE(m_encyclopedia->connectionCount(), 1);
+    for (const SampleEncyclopedia::Request &request : m_encyclopedia->requests()) {
+        QVERIFY(request.target.startsWith("/w/api.php?"));
+        QVERIFY(request.target.contains("maxlag=5"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWikiApi)
+#include "tst_wikiapi.moc"
