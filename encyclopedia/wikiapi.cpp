@@ -93,8 +93,16 @@ void WikiApi::sendNext()
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
     query.addQueryItem(QStringLiteral("formatversion"), QStringLiteral("2"));
     query.addQueryItem(QStringLiteral("maxlag"), QString::number(MaxLagSeconds));
+    // Every value escaped whole: QUrlQuery leaves a "+" as it is, which the
+    // server reads as a blank ("C++" would become "C  ").
+    QByteArray encoded;
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
     QUrl url = m_apiUrl;
-    url.setQuery(query);
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     request.setTransferTimeout(m_timeoutMs);

@@ -10,10 +10,9 @@ namespace WikiQueries {
 
 namespace {
 
-// A title as a query value. '+' would be read as a blank.
 QString titlesValue(const QStringList &titles)
 {
-    return QString(titles.join(QLatin1Char('|'))).replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return titles.join(QLatin1Char('|'));
 }
 
 // Asks the parameters for the titles fifty at a time, each answer continued

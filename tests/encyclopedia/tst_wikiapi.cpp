@@ -43,6 +43,7 @@ class TestWikiApi : public QObject
 private slots:
     void init();
     void titlesAreResolved();
+    void titlesKeepTheirCharacters();
     void manyTitlesGoFiftyARequest();
     void longAnswersAreContinued();
     void randomPagesTellDisambiguation();
@@ -80,6 +81,21 @@ void TestWikiApi::titlesAreResolved()
     for (const char *title : {"USA", "whale", "north_America"})
         QVERIFY(!articles.value(title).missing);
     QVERIFY(articles.value("Nowhere land").missing);
+}
+
+// A title's own "+", "&" and "=" reach the encyclopedia as they are, not as
+// a blank or the start of another parameter.
+void TestWikiApi::titlesKeepTheirCharacters()
+{
+    const QStringList titles{"C++", "AT&T", "E=mc2", "100% pure"};
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, titles, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    for (const QString &title : titles) {
+        QCOMPARE(outcome.value->value(title).title, title);
+        QVERIFY(outcome.value->value(title).missing);
+    }
 }
 
 void TestWikiApi::manyTitlesGoFiftyARequest()
