@@ -222,9 +222,6 @@ bool isStatusPrefix(char c)
     return c == '@' || c == '+' || c == '%' || c == '&' || c == '~' || c == '!';
 }
 
-// Far more people than a game holds: a channel of the network's own.
-constexpr int ManyUsers = 20;
-
 struct DecodedSender
 {
     QString nick;
@@ -440,7 +437,7 @@ void IrcLineHandler::handleServerReply(int reply, const LineParts &parts)
         break;
     case Reply::ChannelModes: {
         const QByteArrayView modes = parts.trailing.first(wordEnd(parts.trailing, 0));
-        surveyEnded(parts.param2, true, modes);
+        surveyEnded(parts.param2, modes);
         break;
     }
     case Reply::Welcome:
@@ -620,10 +617,10 @@ void IrcLineHandler::surveyNames(const LineParts &parts)
 // The modes of a channel we have just joined end what we learn of it. A
 // channel that we made (alone in it, its operator) is made secret, so that
 // strangers see neither it nor who is in it.
-void IrcLineHandler::surveyEnded(QByteArrayView channel, bool namesEnded, QByteArrayView modes)
+void IrcLineHandler::surveyEnded(QByteArrayView channel, QByteArrayView modes)
 {
     const auto survey = m_surveys.find(foldName(text(channel), m_caseMapping));
-    if (survey == m_surveys.end() || !(namesEnded && survey->namesEnded))
+    if (survey == m_surveys.end() || !survey->namesEnded)
         return;
     const QString name = survey->channel;
     ChannelArrival arrival = survey->arrival;

@@ -71,7 +71,7 @@ private:
     bool refusesNickAsked(QByteArrayView refused);
     void startSurvey(QByteArrayView channel);
     void surveyNames(const LineParts &parts);
-    void surveyEnded(QByteArrayView channel, bool namesEnded, QByteArrayView modes);
+    void surveyEnded(QByteArrayView channel, QByteArrayView modes);
     bool isOwnNick(QByteArrayView nick);
     bool isSameName(QByteArrayView name, const QString &other) const;
     bool quoteServer(QByteArrayView line);
