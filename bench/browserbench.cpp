@@ -1,17 +1,21 @@
 // Time from the start of a race (the host settings made, the view asked for
-// Special:Random) to the first article loaded, from the sample encyclopedia
+// the first page) to the first article loaded, from the sample encyclopedia
 // over HTTPS playing a far server: every answer a round trip after its
 // request, every new connection some round trips more for its set-up (name
-// look-up, TCP and TLS handshakes). Beside it the floor: two round trips, for
-// the random page's redirect and the article, plus the time that the same
+// look-up, TCP and TLS handshakes). A race without a start asks for
+// Special:Random, whose redirect costs a round trip before the article; a
+// race with the host's start asks for the article itself. Beside each the
+// floor: the round trips it needs (two, or one), plus the time that the same
 // start takes on loopback.
 //
 // Every sample is a fresh process, with a server of its own in this one:
 // only the first article after the start counts. The cases:
-//   loopback      no distance; the engine and a connection warm, as in the game
-//   warm          far; the engine warm, a connection kept warm, as in the game
-//   cold          far; the engine warm, no connection kept warm
-//   cold engine   far; the view and the engine made at the start
+//   loopback        no distance; the engine and a connection warm, as in the game
+//   warm            far; the engine warm, a connection kept warm, as in the game
+//   cold            far; the engine warm, no connection kept warm
+//   cold engine     far; the view and the engine made at the start
+//   start loopback  loopback, the game's start article asked for
+//   start warm      warm, the game's start article asked for
 //
 // usage: browserbench [ROUNDS] [ROUND_TRIP_MS] [SETUP_ROUND_TRIPS]
 
@@ -44,14 +48,18 @@ struct Case
     bool far;
     bool warmEngine;
     bool warmConnection;
+    // The host's start article rather than a random one.
+    bool start;
 };
 
 constexpr Case Cases[] = {
-    {"loopback", false, true, true},
-    {"warm", true, true, true},
-    {"cold", true, true, false},
-    {"cold engine", true, false, false},
+    {"loopback", false, true, true, false},      {"warm", true, true, true, false},
+    {"cold", true, true, false, false},          {"cold engine", true, false, false, false},
+    {"start loopback", false, true, true, true}, {"start warm", true, true, true, true},
 };
+
+// An article of the sample encyclopedia, as a host's start would be.
+const QString StartArticle = QStringLiteral("Coffee");
 
 double median(QList<double> values)
 {
@@ -89,7 +97,8 @@ int sample(int argc, char *argv[], const Case &which, const QString &articleBase
             QTextStream(stdout) << clock.nsecsElapsed() / 1e6 << Qt::endl;
             app.exit(ok ? 0 : 1);
         });
-        view->navigate(articleBaseUrl + QStringLiteral("Special:Random"));
+        view->navigate(articleBaseUrl
+                       + (which.start ? StartArticle : QStringLiteral("Special:Random")));
     });
     return app.exec();
 }
@@ -158,7 +167,7 @@ int main(int argc, char *argv[])
             starts << child.readAllStandardOutput().trimmed().toDouble();
         }
         medians.insert(QString::fromLatin1(which.name), median(starts));
-        out << qSetFieldWidth(12) << Qt::left << which.name << qSetFieldWidth(0)
+        out << qSetFieldWidth(15) << Qt::left << which.name << qSetFieldWidth(0)
             << " start to first article, median " << median(starts) << " ms (min "
             << *std::min_element(starts.begin(), starts.end()) << ", max "
             << *std::max_element(starts.begin(), starts.end()) << ")" << Qt::endl;
@@ -168,6 +177,12 @@ int main(int argc, char *argv[])
     for (const char *name : {"warm", "cold", "cold engine"})
         out << name << " / floor: " << medians.value(QString::fromLatin1(name)) / floor << "x"
             << Qt::endl;
-    out << "target: warm within 1.2x the floor" << Qt::endl;
+    const double startFloor = roundTripMs + medians.value(QStringLiteral("start loopback"));
+    out << "start floor: one round trip and the loopback time, " << startFloor << " ms"
+        << Qt::endl;
+    out << "start warm / start floor: " << medians.value(QStringLiteral("start warm")) / startFloor
+        << "x" << Qt::endl;
+    out << "target: warm within 1.2x the floor, start warm within 1.2x the start floor"
+        << Qt::endl;
     return 0;
 }

@@ -52,7 +52,7 @@ QHash<QString, Article> resolved(const QJsonObject &reply, const QStringList &as
 }
 
 void addPageLists(const QJsonObject &reply, QLatin1StringView list,
-                  QHash<QString, QStringList> &pages)
+                  QHash<QString, QStringList> &pages, QHash<QString, QStringList> *redirects)
 {
     for (const QJsonValue &page : queryArray(reply, QLatin1String("pages"))) {
         const QJsonObject object = page.toObject();
@@ -62,7 +62,11 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
         QStringList &titles = pages[title];
         for (const QJsonValue &entry : object.value(list).toArray()) {
             const QString linked = entry.toObject().value(QLatin1String("title")).toString();
-            if (!linked.isEmpty())
+            if (linked.isEmpty())
+                continue;
+            if (redirects && entry.toObject().value(QLatin1String("redirect")).toBool())
+                (*redirects)[title].append(linked);
+            else
                 titles.append(linked);
         }
     }

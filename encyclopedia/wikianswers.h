@@ -24,9 +24,12 @@ struct Article
 // Titles that the answer does not speak of are left out.
 QHash<QString, Article> resolved(const QJsonObject &reply, const QStringList &asked);
 
-// Adds each page's titles from its list (links or linkshere) to pages.
+// Adds each page's titles from its list (links, linkshere or redirects) to
+// pages; with redirects given, the entries flagged as redirects go there
+// instead.
 void addPageLists(const QJsonObject &reply, QLatin1StringView list,
-                  QHash<QString, QStringList> &pages);
+                  QHash<QString, QStringList> &pages,
+                  QHash<QString, QStringList> *redirects = nullptr);
 
 // The parameters that ask for the rest of an answer, or false when it is
 // whole.

@@ -49,6 +49,9 @@ public:
     void setMaxRetries(int retries) { m_maxRetries = retries; }
     void setLongestWaitMs(int ms) { m_longestWaitMs = ms; }
 
+    // The requests sent so far, each busy answer's retry among them.
+    int requestsSent() const { return m_requestsSent; }
+
 private:
     struct Pending
     {
@@ -71,4 +74,5 @@ private:
     int m_timeoutMs = 15000;
     int m_maxRetries = 3;
     int m_longestWaitMs = 60000;
+    int m_requestsSent = 0;
 };

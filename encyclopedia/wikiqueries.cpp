@@ -16,8 +16,9 @@ QString titlesValue(const QStringList &titles)
 }
 
 // Asks the parameters for the titles fifty at a time, each answer continued
-// until whole, and hands every answer to read; done once all are read or the
-// first request fails. Each request in flight holds the whole.
+// until whole, and hands every answer to read; done once all are read, the
+// first request fails or the gate says no. Each request in flight holds the
+// whole.
 class Batches : public std::enable_shared_from_this<Batches>
 {
 public:
@@ -25,11 +26,12 @@ public:
     using Done = std::function<void(const QString &error)>;
 
     Batches(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters, Read read,
-            Done done)
+            Done done, Gate gate)
         : m_api(api)
         , m_parameters(parameters)
         , m_read(std::move(read))
         , m_done(std::move(done))
+        , m_gate(std::move(gate))
     {
         for (qsizetype i = 0; i < titles.size(); i += TitlesPerRequest)
             m_batches.append(titles.mid(i, TitlesPerRequest));
@@ -53,6 +55,10 @@ private:
 
     void ask(const QUrlQuery &query)
     {
+        if (m_gate && !m_gate()) {
+            m_done(QStringLiteral("Stopped before the answer was whole."));
+            return;
+        }
         m_api.query(query, [self = shared_from_this(), query](const QJsonObject &reply,
                                                                const QString &error) {
             self->answered(query, reply, error);
@@ -79,14 +85,17 @@ private:
     QUrlQuery m_parameters;
     Read m_read;
     Done m_done;
+    Gate m_gate;
     QList<QStringList> m_batches;
     qsizetype m_batch = 0;
 };
 
 void askInBatches(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters,
-                  Batches::Read read, Batches::Done done)
+                  Batches::Read read, Batches::Done done, Gate gate = {})
 {
-    std::make_shared<Batches>(api, titles, parameters, std::move(read), std::move(done))->start();
+    std::make_shared<Batches>(api, titles, parameters, std::move(read), std::move(done),
+                              std::move(gate))
+        ->start();
 }
 
 void askPageLists(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters,
@@ -101,38 +110,236 @@ void askPageLists(WikiApi &api, const QStringList &titles, const QUrlQuery &para
         [pages, done](const QString &error) { done(*pages, error); });
 }
 
-} // namespace
-
-void resolve(WikiApi &api, const QStringList &titles, ArticlesDone done)
+// What the answers to one question said: where each asked title led, and
+// each page's list, its entries flagged as redirects apart when asked to.
+struct Lists
 {
-    auto articles = std::make_shared<QHash<QString, WikiAnswers::Article>>();
-    QUrlQuery parameters;
-    parameters.addQueryItem(QStringLiteral("redirects"), QStringLiteral("1"));
+    QHash<QString, QString> articles;
+    QHash<QString, QStringList> entries;
+    QHash<QString, QStringList> redirects;
+
+    bool speaksOf(const QString &asked) const { return articles.contains(asked); }
+    // The list of the page that the title as asked names; a page asked under
+    // two titles in two batches was listed twice.
+    QStringList entriesOf(const QString &asked) const { return once(entries, asked); }
+    QStringList redirectsOf(const QString &asked) const { return once(redirects, asked); }
+
+private:
+    QStringList once(const QHash<QString, QStringList> &lists, const QString &asked) const
+    {
+        QStringList list = lists.value(articles.value(asked, asked));
+        list.removeDuplicates();
+        return list;
+    }
+};
+
+using ListsDone = std::function<void(const Lists &lists, const QString &error)>;
+
+void askLists(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters,
+              QLatin1StringView list, bool redirectsApart, ListsDone done, Gate gate)
+{
+    auto lists = std::make_shared<Lists>();
     askInBatches(
         api, titles, parameters,
-        [articles](const QJsonObject &reply, const QStringList &batch) {
-            articles->insert(WikiAnswers::resolved(reply, batch));
+        [lists, list, redirectsApart](const QJsonObject &reply, const QStringList &batch) {
+            const QHash<QString, WikiAnswers::Article> resolved = WikiAnswers::resolved(reply, batch);
+            for (auto it = resolved.cbegin(); it != resolved.cend(); ++it)
+                lists->articles.insert(it.key(), it->title);
+            WikiAnswers::addPageLists(reply, list, lists->entries,
+                                      redirectsApart ? &lists->redirects : nullptr);
         },
-        [articles, done](const QString &error) { done(*articles, error); });
+        [lists, done](const QString &error) { done(*lists, error); }, std::move(gate));
 }
 
-void links(WikiApi &api, const QStringList &titles, PageListsDone done)
+QUrlQuery linksParameters()
 {
     QUrlQuery parameters;
     parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("links"));
     parameters.addQueryItem(QStringLiteral("plnamespace"), QStringLiteral("0"));
     parameters.addQueryItem(QStringLiteral("pllimit"), QStringLiteral("max"));
-    askPageLists(api, titles, parameters, QLatin1String("links"), std::move(done));
+    return parameters;
 }
 
-void linksHere(WikiApi &api, const QStringList &titles, PageListsDone done)
+QUrlQuery linksHereParameters()
 {
     QUrlQuery parameters;
     parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("linkshere"));
     parameters.addQueryItem(QStringLiteral("lhnamespace"), QStringLiteral("0"));
     parameters.addQueryItem(QStringLiteral("lhlimit"), QStringLiteral("max"));
     parameters.addQueryItem(QStringLiteral("lhprop"), QStringLiteral("title|redirect"));
-    askPageLists(api, titles, parameters, QLatin1String("linkshere"), std::move(done));
+    return parameters;
+}
+
+QUrlQuery followingRedirects(QUrlQuery parameters)
+{
+    parameters.addQueryItem(QStringLiteral("redirects"), QStringLiteral("1"));
+    return parameters;
+}
+
+// Asks which of "to" the pages of "from" link to, fifty of "to" a round, one
+// round after the other.
+class LinksAmong : public std::enable_shared_from_this<LinksAmong>
+{
+public:
+    LinksAmong(WikiApi &api, const QStringList &from, const QStringList &to, PageListsDone done)
+        : m_api(api)
+        , m_from(from)
+        , m_to(to)
+        , m_done(std::move(done))
+    {
+        for (const QString &asked : m_from)
+            m_pages.insert(asked, {});
+    }
+
+    void askRound()
+    {
+        if (m_asked >= m_to.size()) {
+            m_done(m_pages, {});
+            return;
+        }
+        const QStringList round = m_to.mid(m_asked, TitlesPerRequest);
+        m_asked += round.size();
+        QUrlQuery parameters = followingRedirects({});
+        parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("links"));
+        parameters.addQueryItem(QStringLiteral("pllimit"), QStringLiteral("max"));
+        parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(round));
+        askLists(
+            m_api, m_from, parameters, QLatin1String("links"), false,
+            [self = shared_from_this(), round](const Lists &lists, const QString &error) {
+                self->read(lists, round);
+                if (error.isEmpty())
+                    self->askRound();
+                else
+                    self->m_done(self->m_pages, error);
+            },
+            {});
+    }
+
+private:
+    void read(const Lists &lists, const QStringList &round)
+    {
+        for (const QString &asked : m_from) {
+            QStringList &linked = m_pages[asked];
+            linked += lists.entriesOf(asked);
+            const QString article = lists.articles.value(asked);
+            if (!article.isEmpty() && article != asked && round.contains(article)
+                && !linked.contains(article))
+                linked.append(article);
+        }
+    }
+
+    WikiApi &m_api;
+    QStringList m_from;
+    QStringList m_to;
+    PageListsDone m_done;
+    QHash<QString, QStringList> m_pages;
+    qsizetype m_asked = 0;
+};
+
+} // namespace
+
+void resolve(WikiApi &api, const QStringList &titles, ArticlesDone done, Gate gate)
+{
+    auto articles = std::make_shared<QHash<QString, WikiAnswers::Article>>();
+    askInBatches(
+        api, titles, followingRedirects({}),
+        [articles](const QJsonObject &reply, const QStringList &batch) {
+            articles->insert(WikiAnswers::resolved(reply, batch));
+        },
+        [articles, done](const QString &error) { done(*articles, error); }, std::move(gate));
+}
+
+void links(WikiApi &api, const QStringList &titles, PageListsDone done)
+{
+    askPageLists(api, titles, linksParameters(), QLatin1String("links"), std::move(done));
+}
+
+void linksHere(WikiApi &api, const QStringList &titles, PageListsDone done)
+{
+    askPageLists(api, titles, linksHereParameters(), QLatin1String("linkshere"), std::move(done));
+}
+
+void pageLinks(WikiApi &api, const QStringList &titles, PageLinksDone done, Gate gate)
+{
+    askLists(
+        api, titles, followingRedirects(linksParameters()), QLatin1String("links"), false,
+        [titles, done](const Lists &lists, const QString &error) {
+            QHash<QString, PageLinks> pages;
+            for (const QString &title : titles) {
+                if (lists.speaksOf(title))
+                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
+            }
+            done(pages, error);
+        },
+        std::move(gate));
+}
+
+void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate gate)
+{
+    askLists(
+        api, titles, followingRedirects(linksHereParameters()), QLatin1String("linkshere"), true,
+        [&api, titles, done, gate](const Lists &direct, const QString &error) {
+            if (!error.isEmpty()) {
+                done({}, error);
+                return;
+            }
+            QStringList redirects;
+            for (const QStringList &list : direct.redirects)
+                redirects += list;
+            // Asked under their own titles, not followed to the article again;
+            // the redirects to a redirect lead nowhere and are left out.
+            askLists(
+                api, redirects, linksHereParameters(), QLatin1String("linkshere"), true,
+                [titles, direct, done](const Lists &throughRedirects, const QString &error) {
+                    QHash<QString, Backlinks> pages;
+                    for (const QString &title : titles) {
+                        if (!direct.speaksOf(title))
+                            continue;
+                        Backlinks ways{direct.articles.value(title), direct.entriesOf(title),
+                                       direct.redirectsOf(title)};
+                        for (const QString &redirect : std::as_const(ways.redirects))
+                            ways.articles += throughRedirects.entriesOf(redirect);
+                        ways.articles.removeDuplicates();
+                        pages.insert(title, ways);
+                    }
+                    done(pages, error);
+                },
+                gate);
+        },
+        gate);
+}
+
+void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to,
+                PageListsDone done)
+{
+    std::make_shared<LinksAmong>(api, from, to, std::move(done))->askRound();
+}
+
+void names(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
+{
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("redirects"));
+    parameters.addQueryItem(QStringLiteral("rdnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("rdlimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("rdprop"), QStringLiteral("title"));
+    askLists(
+        api, titles, followingRedirects(parameters), QLatin1String("redirects"), false,
+        [titles, done](const Lists &lists, const QString &error) {
+            QHash<QString, Names> pages;
+            for (const QString &title : titles) {
+                if (lists.speaksOf(title))
+                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
+            }
+            done(pages, error);
+        },
+        std::move(gate));
+}
+
+void redirectsTo(WikiApi &api, const QString &title, TitlesDone done)
+{
+    names(api, {title}, [title, done](const QHash<QString, Names> &pages, const QString &error) {
+        done(pages.value(title).redirects, error);
+    });
 }
 
 void randomPages(WikiApi &api, int count, RandomDone done)

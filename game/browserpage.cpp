@@ -17,27 +17,47 @@ const QString ReporterName = QStringLiteral("quorvane-navigation");
 const QString StyleName = QStringLiteral("quorvane-style");
 const QString ResultsName = QStringLiteral("quorvane-results");
 
+// The two kinds of report, by the word that the reporter below writes after
+// the secret prefix.
+const QString ReachedReport = QStringLiteral("reached ");
+const QString IdentifiedReport = QStringLiteral("identified ");
+
 // Runs in every new document of every frame, in a world of its own that the
 // page's scripts cannot see into: reports the document's address, then every
-// jump within the document that changes it.
+// jump within the document that changes it; and, for the top frame's
+// document, its canonical link once the document is parsed.
 const char ReporterSource[] = R"JS(
 (function () {
     'use strict';
     const prefix = @PREFIX@;
-    let reported = location.href;
-    console.log(prefix + reported);
+    const address = location.href;
+    let reported = address;
+    console.log(prefix + 'reached ' + reported);
     // Jumps within the document: the history API ends in navigatesuccess,
     // going back or forward over a jump only in popstate, a fragment change in
     // hashchange as well. One jump can bring several of them.
     function jumped() {
         if (location.href !== reported) {
             reported = location.href;
-            console.log(prefix + reported);
+            console.log(prefix + 'reached ' + reported);
         }
     }
     navigation.addEventListener('navigatesuccess', jumped);
     window.addEventListener('popstate', jumped);
     window.addEventListener('hashchange', jumped);
+    if (window !== window.top)
+        return;
+    // Listening first, on the window and while capturing, no listener of the
+    // page's can stop the event before it comes here. The engine's own, the
+    // one trusted event, comes once a document; those the page dispatches
+    // itself are not trusted.
+    window.addEventListener('DOMContentLoaded', function (event) {
+        if (!event.isTrusted)
+            return;
+        const link = document.querySelector('link[rel~="canonical" i][href]');
+        if (link)
+            console.log(prefix + 'identified ' + JSON.stringify([address, link.href]));
+    }, true);
 })();
 )JS";
 
@@ -99,6 +119,23 @@ QString makeReportPrefix()
            + u' ';
 }
 
+// The engine's own documents (its error page, a frame's empty first document)
+// are no page that the player reached.
+bool isReachedPage(const QUrl &url)
+{
+    return url.scheme() != QStringLiteral("about")
+           && url.scheme() != QStringLiteral("chrome-error");
+}
+
+// Escaped letters beyond ASCII are given decoded, as the engine shows them
+// (".../wiki/Café", not ".../wiki/Caf%C3%A9"), so that a target typed with
+// accented letters can be won. Blanks and control characters stay escaped: the
+// address must remain one word of an announcement.
+QString reportedAddress(const QUrl &url)
+{
+    return url.toString(QUrl::EncodeSpaces);
+}
+
 } // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
@@ -147,14 +184,18 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
         QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
         return;
     }
-    const QUrl url(message.mid(m_reportPrefix.size()));
-    // The engine's own documents (its error page, a frame's empty first
-    // document) are no page that the player reached.
-    if (url.scheme() == QStringLiteral("about") || url.scheme() == QStringLiteral("chrome-error"))
-        return;
-    // Escaped letters beyond ASCII are given decoded, as the engine shows them
-    // (".../wiki/Café", not ".../wiki/Caf%C3%A9"), so that a target typed with
-    // accented letters can be won. Blanks and control characters stay escaped:
-    // the address must remain one word of an announcement.
-    emit navigationCompleted(url.toString(QUrl::EncodeSpaces));
+    const QStringView report = QStringView(message).mid(m_reportPrefix.size());
+    if (report.startsWith(ReachedReport)) {
+        const QUrl url(report.mid(ReachedReport.size()).toString());
+        if (isReachedPage(url))
+            emit navigationCompleted(reportedAddress(url));
+    } else if (report.startsWith(IdentifiedReport)) {
+        const QJsonArray addresses =
+            QJsonDocument::fromJson(report.mid(IdentifiedReport.size()).toUtf8()).array();
+        const QUrl url(addresses.at(0).toString());
+        // A link whose address the engine cannot read gives it as written.
+        const QUrl canonical(addresses.at(1).toString());
+        if (isReachedPage(url) && canonical.isValid())
+            emit pageIdentified(reportedAddress(url), reportedAddress(canonical));
+    }
 }

@@ -6,9 +6,9 @@
 class QJsonObject;
 
 // The page of the game's web view and the decisions about it: which messages
-// of its scripts are trusted as reports of a completed navigation, in which
-// form a reached address is given, and which style sheets every new document
-// gets.
+// of its scripts are trusted as reports of a completed navigation or of the
+// page a document is, in which form a reached address is given, and which
+// style sheets every new document gets.
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -31,6 +31,11 @@ signals:
     // document, or a jump within one (fragment, history API). Given once per
     // navigation, with the frame's address after redirects.
     void navigationCompleted(const QString &url);
+    // The top frame's document, first reported at address (as
+    // navigationCompleted gave it), names its canonical address in a <link
+    // rel="canonical">: given once per document, when it has been parsed, in
+    // the same form. A document without such a link brings nothing.
+    void pageIdentified(const QString &address, const QString &canonicalUrl);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

@@ -16,6 +16,7 @@ void BrowserView::warmUp()
         return;
     m_page = new BrowserPage(QWebEngineProfile::defaultProfile(), this);
     connect(m_page, &BrowserPage::navigationCompleted, this, &BrowserView::navigationCompleted);
+    connect(m_page, &BrowserPage::pageIdentified, this, &BrowserView::pageIdentified);
     setPage(m_page);
 }
 

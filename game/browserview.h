@@ -40,6 +40,9 @@ signals:
     // Every completed navigation of the page or of a frame in it, once each,
     // with the final address (BrowserPage::navigationCompleted).
     void navigationCompleted(const QString &url);
+    // The canonical address of every document of the top frame that names
+    // one, once each (BrowserPage::pageIdentified).
+    void pageIdentified(const QString &address, const QString &canonicalUrl);
 
 private:
     BrowserPage *m_page = nullptr;

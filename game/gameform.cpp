@@ -1,5 +1,8 @@
 #include "game/gameform.h"
 
+#include "encyclopedia/startdraw.h"
+#include "encyclopedia/wikiapi.h"
+#include "encyclopedia/wikiqueries.h"
 #include "game/announcement.h"
 #include "game/browserpage.h"
 #include "game/browserview.h"
@@ -7,7 +10,9 @@
 #include "game/findguard.h"
 #include "game/race.h"
 #include "game/racehistory.h"
+#include "game/racereview.h"
 #include "game/raceresults.h"
+#include "game/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
 #include "messaging/irclines.h"
@@ -45,6 +50,9 @@ const QString Rule = QString(40, QLatin1Char('-'));
 constexpr int AdvertSpacingMs = 5000;
 // Far more people than a game holds: a channel of the network's own.
 constexpr int ManyUsers = 20;
+// Players wait for the start: past this the game goes without one, and each
+// begins on a random article of the player's own.
+constexpr int StartDrawMs = 5000;
 
 // A channel that somebody else runs: it has a topic (the game never sets
 // one), it is registered with the network's services, or it is crowded.
@@ -60,6 +68,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
     , m_update2Answer(new QTimer(this))
+    , m_startDeadline(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ApplicationTitle);
@@ -93,6 +102,13 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->OnChatNotSent = guarded(this, &TForm2::Vortex1ChatNotSent);
     m_update2Answer->setSingleShot(true);
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
+    m_startDeadline->setSingleShot(true);
+    m_startDeadline->setInterval(StartDrawMs);
+    connect(m_startDeadline, &QTimer::timeout, this, [this] {
+        runGuarded(this, [this] {
+            startDrawn({}, QStringLiteral("no answer in %1 seconds").arg(StartDrawMs / 1000));
+        });
+    });
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
@@ -103,12 +119,18 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     m_raceClock.start();
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2()
+{
+    if (m_cancelReview)
+        m_cancelReview();
+}
 
-void TForm2::openGame(const QString &nick, const QString &channel, const QString &target, bool host)
+void TForm2::openGame(const QString &nick, const QString &channel, const QString &target,
+                      const QString &start, bool host)
 {
     GameChannel = channel;
     TargetArticle = target;
+    StartArticle = start;
     IsHost = host;
     Started = false;
     GameOpen = host;
@@ -117,6 +139,71 @@ void TForm2::openGame(const QString &nick, const QString &channel, const QString
         Button1->setEnabled(true);
         log(QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
     }
+    // A host advertises once its start is drawn, or the draw has taken too
+    // long.
+    m_drawingStart = host;
+    if (host)
+        m_startDeadline->start();
+    learnTargetNames();
+}
+
+WikiApi &TForm2::wiki()
+{
+    if (!m_wiki)
+        m_wiki = new WikiApi(WikiApi::apiUrlFor(m_settings.ArticleBaseUrl),
+                             WikiApi::userAgentFor(m_settings.MakerWebAddress), this);
+    return *m_wiki;
+}
+
+void TForm2::drawStart(const QStringList &targetNames)
+{
+    if (!m_drawingStart)
+        return;
+    StartDraw::draw(wiki(), m_targetTitle.isEmpty() ? RaceRules::readableTitle(TargetArticle)
+                                                    : m_targetTitle,
+                    targetNames, [this](const QString &start, const QString &error) {
+                        runGuarded(this, [&] { startDrawn(start, error); });
+                    });
+}
+
+// The draw's answer, or its deadline: whichever comes first counts.
+void TForm2::startDrawn(const QString &start, const QString &error)
+{
+    if (!m_drawingStart)
+        return;
+    m_drawingStart = false;
+    m_startDeadline->stop();
+    if (!start.isEmpty())
+        StartArticle = RaceRules::addressTitle(start);
+    else if (!error.isEmpty())
+        log(QStringLiteral("> The encyclopedia gave no start article (") + error
+            + QStringLiteral("), so every player starts on a random article."));
+    if (mayAdvertise())
+        advertise();
+}
+
+// The target as the encyclopedia names it, and every redirect to it: a page
+// reached under any of them is the target's. A host draws its start once it
+// knows them, so that no start is a click from the target under another name.
+void TForm2::learnTargetNames()
+{
+    WikiQueries::resolve(
+        wiki(), {RaceRules::readableTitle(TargetArticle)},
+        [this](const QHash<QString, WikiAnswers::Article> &articles, const QString &) {
+            if (articles.size() != 1 || articles.cbegin()->missing) {
+                runGuarded(this, [&] { drawStart({}); });
+                return;
+            }
+            m_targetTitle = articles.cbegin()->title;
+            runGuarded(this, [&] { race().addTargetNames({m_targetTitle}); });
+            WikiQueries::redirectsTo(wiki(), m_targetTitle,
+                                     [this](const QStringList &names, const QString &) {
+                                         runGuarded(this, [&] {
+                                             race().addTargetNames(names);
+                                             drawStart(names);
+                                         });
+                                     });
+        });
 }
 
 void TForm2::buildControls()
@@ -271,7 +358,12 @@ void TForm2::Button1Click()
                        "of this window, and you've won!"));
     makeBrowser();
     BrowserHost = ConfigureBrowserView(brws);
-    navigate(m_settings.ArticleBaseUrl + QStringLiteral("Special:Random"));
+    // A host that has not drawn its start yet goes without one, as the
+    // player who is ready already does.
+    m_drawingStart = false;
+    m_startDeadline->stop();
+    navigate(m_settings.ArticleBaseUrl
+             + (StartArticle.isEmpty() ? QStringLiteral("Special:Random") : StartArticle));
     Started = true;
     race().start();
 }
@@ -358,14 +450,14 @@ void TForm2::Vortex1ChatNotSent(const QString &, const QString &Text)
 // its own.
 bool TForm2::mayAdvertise() const
 {
-    return IsHost && GameOpen && m_channelChecked && !m_channelTaken
+    return IsHost && GameOpen && m_channelChecked && !m_channelTaken && !m_drawingStart
            && Vortex1->SameName(QLatin1Char('#') + Vortex1->IrcOptions.MyNick, GameChannel);
 }
 
 void TForm2::advertise()
 {
     m_lastAdvertAt = m_raceClock.elapsed();
-    Vortex1->SayOnce(LobbyChannel, compose(Kind::Game, TargetArticle));
+    Vortex1->SayOnce(LobbyChannel, composeGame(TargetArticle, StartArticle));
 }
 
 void TForm2::answerUpdate2()
@@ -497,12 +589,22 @@ void TForm2::brwsNavigateComplete2(const QString &url)
     const Race::Step step = race().ownNavigation(url, m_raceClock.elapsed());
     if (step.announced)
         Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
-    if (step.won) {
-        log(Rule);
-        log(QStringLiteral(">>>> Congratulations, you won the game.!"));
-        log(Rule);
-        endGame(m_settings.WinPageUrl);
-    }
+    if (step.won)
+        ownWin();
+}
+
+void TForm2::brwsPageIdentified(const QString &, const QString &canonicalUrl)
+{
+    if (race().ownPageIdentified(canonicalUrl, m_raceClock.elapsed()).won)
+        ownWin();
+}
+
+void TForm2::ownWin()
+{
+    log(Rule);
+    log(QStringLiteral(">>>> Congratulations, you won the game.!"));
+    log(Rule);
+    endGame(m_settings.WinPageUrl);
 }
 
 void TForm2::receiveNavigate(const QString &nickname, const QString &address)
@@ -524,7 +626,8 @@ void TForm2::endGame(const QString &pageUrl)
     // The game's own results pages draw the race from this; any other page
     // is left as it is.
     makeBrowser();
-    brws->browserPage()->setResults(RaceResults::pageData(race(), nick, now));
+    brws->browserPage()->setResults(
+        RaceResults::pageData(race(), nick, now, m_review ? &*m_review : nullptr));
     navigate(pageUrl);
     GameOpen = false;
     Button3->setEnabled(false);
@@ -532,6 +635,49 @@ void TForm2::endGame(const QString &pageUrl)
     for (const QString &line : RaceResults::logBlock(race(), nick, now))
         log(line);
     keepRace(now);
+    m_endedAt = now;
+    reviewRace();
+}
+
+// Once the race is over, the shortest route and the check of every route
+// are asked of the encyclopedia; what it says follows the results.
+void TForm2::reviewRace()
+{
+    if (m_reviewStarted)
+        return;
+    m_reviewStarted = true;
+    QStringList starts;
+    RaceReview::Routes routes;
+    for (const Race::Player &player : race().standings()) {
+        if (player.path.isEmpty())
+            continue;
+        routes.append({player.self ? QString() : player.nick, player.path});
+        const QString start = RaceReview::articlesOf(player.path).first();
+        if (StartArticle.isEmpty() && !starts.contains(start))
+            starts.append(start);
+    }
+    if (!StartArticle.isEmpty())
+        starts = QStringList{RaceRules::readableTitle(StartArticle)};
+    m_links = std::make_unique<WikiLinkSource>(wiki());
+    m_cancelReview = RaceReview::run(
+        *m_links, starts, m_targetTitle.isEmpty() ? race().targetTitle() : m_targetTitle, routes,
+        RouteSearch::Limits{},
+        [this](const RaceResults::LinkReview &review) {
+            runGuarded(this, [&] { raceReviewed(review); });
+        });
+}
+
+void TForm2::raceReviewed(const RaceResults::LinkReview &review)
+{
+    m_cancelReview = nullptr;
+    m_review = review;
+    const QString nick = Vortex1->IrcOptions.MyNick;
+    for (const QString &line : RaceResults::reviewLines(race(), nick, review))
+        log(line);
+    // The results page shows it too, drawn again if it is showing.
+    brws->browserPage()->setResults(RaceResults::pageData(race(), nick, m_endedAt, &review));
+    if (brws->url().scheme() == QLatin1String("qrc"))
+        brws->reload();
 }
 
 Race &TForm2::race()
@@ -575,6 +721,7 @@ void TForm2::makeBrowser()
     delete Splitter1->replaceWidget(0, brws);
     connect(brws, &BrowserView::navigationCompleted, this,
             guarded(this, &TForm2::brwsNavigateComplete2));
+    connect(brws, &BrowserView::pageIdentified, this, guarded(this, &TForm2::brwsPageIdentified));
     // Setting up the engine now, while the player waits for the others,
     // makes the first page after the start come fast; so does a connection
     // to the encyclopedia that is open already.

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "encyclopedia/linksource.h"
+#include "game/raceresults.h"
+
 #include <QElapsedTimer>
 #include <QSet>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct ChannelArrival;
 struct GameSettings;
@@ -23,6 +27,7 @@ class QSplitter;
 class QTimer;
 class Race;
 class TVortex;
+class WikiApi;
 
 // The game window: one race through the encyclopedia.
 class TForm2 : public QWidget
@@ -33,14 +38,18 @@ public:
     TForm2(const GameSettings &settings, std::function<void()> restartApplication);
     ~TForm2() override;
 
-    // Sets the window up for one game: the player's nick, the game's channel
-    // and target, and whether this player hosts it. Called once the window
-    // shows and its client has begun to connect; the client registers with
-    // this nick.
-    void openGame(const QString &nick, const QString &channel, const QString &target, bool host);
+    // Sets the window up for one game: the player's nick, the game's channel,
+    // target and start (empty for a random article of each player's own),
+    // and whether this player hosts it. A host draws the start itself. Called
+    // once the window shows and its client has begun to connect; the client
+    // registers with this nick.
+    void openGame(const QString &nick, const QString &channel, const QString &target,
+                  const QString &start, bool host);
 
     QString GameChannel;
     QString TargetArticle;
+    // Where every player begins, in the encyclopedia's address form.
+    QString StartArticle;
     bool IsHost = false;
     bool Started = false;
     bool GameOpen = false;
@@ -85,8 +94,14 @@ private:
     void WMHotKey();
     void test1Click();
     void brwsNavigateComplete2(const QString &url);
+    void brwsPageIdentified(const QString &url, const QString &canonicalUrl);
     void receiveNavigate(const QString &nickname, const QString &address);
 
+    WikiApi &wiki();
+    void drawStart(const QStringList &targetNames);
+    void startDrawn(const QString &start, const QString &error);
+    void learnTargetNames();
+    void ownWin();
     bool mayAdvertise() const;
     void advertise();
     void answerUpdate2();
@@ -96,6 +111,8 @@ private:
     void log(const QString &line);
     void navigate(const QString &url);
     void endGame(const QString &pageUrl);
+    void reviewRace();
+    void raceReviewed(const RaceResults::LinkReview &review);
     Race &race();
     void keepRace(qint64 now);
 
@@ -113,6 +130,20 @@ private:
     qint64 m_lastAdvertAt = -1;
     // Newcomers already told that this player has started, folded.
     QSet<QString> m_toldStarted;
+    // Made with the game: the encyclopedia's API, for the host's start and
+    // the target's other names.
+    WikiApi *m_wiki = nullptr;
+    // A host's start is being drawn.
+    bool m_drawingStart = false;
+    QTimer *m_startDeadline;
+    // The target as the encyclopedia names it, once it has said so.
+    QString m_targetTitle;
+    // The race held against the encyclopedia's links once it is over.
+    std::unique_ptr<WikiLinkSource> m_links;
+    Cancel m_cancelReview;
+    bool m_reviewStarted = false;
+    std::optional<RaceResults::LinkReview> m_review;
+    qint64 m_endedAt = 0;
 
     QWidget *Panel2;
     QPushButton *Button4;

@@ -19,6 +19,7 @@ qint64 Race::Player::time(qint64 now) const
 Race::Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey nickKey)
     : m_articleBaseUrl(articleBaseUrl)
     , m_targetArticle(targetArticle)
+    , m_targetNames{RaceRules::titleKey(targetArticle)}
     , m_nickKey(std::move(nickKey))
 {}
 
@@ -32,11 +33,15 @@ Race::Step Race::ownNavigation(const QString &address, qint64 at)
     Step step;
     step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
     step.announced = RaceRules::isAnnounced(address, m_articleBaseUrl);
-    step.won = RaceRules::isOwnWin(address, m_articleBaseUrl, m_targetArticle);
+    const bool target = RaceRules::isOwnWin(address, m_articleBaseUrl, m_targetArticle)
+                        || (step.announced && isTargetName(step.article));
     // A win the others cannot see (the base in another letter case) still
     // ends this player's path at the target.
-    if (step.announced || step.won)
-        reach(self(), step.announced ? step.article : m_targetArticle, step.won, at);
+    if (step.announced || target) {
+        Player &player = self();
+        step.won = target && player.outcome != Outcome::Won;
+        reach(player, step.announced ? step.article : m_targetArticle, target, at);
+    }
     return step;
 }
 
@@ -54,12 +59,16 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
     Step step;
     step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
     step.announced = RaceRules::isAnnounced(address, m_articleBaseUrl);
-    step.won = RaceRules::isAnnouncedWin(step.article, m_targetArticle);
+    const bool target = RaceRules::isAnnouncedWin(step.article, m_targetArticle)
+                        || (step.announced && isTargetName(step.article));
     // Only what a copy of the game announces is a page; a chat line that
     // happens to begin with the word is not, unless the rules take it for a
     // win.
-    if (step.announced || step.won)
-        reach(peer(nick), step.article, step.won, at);
+    if (step.announced || target) {
+        Player &player = peer(nick);
+        step.won = target && player.outcome != Outcome::Won;
+        reach(player, step.article, target, at);
+    }
     return step;
 }
 
@@ -73,6 +82,35 @@ void Race::exit(const QString &nick, qint64 at)
         return;
     player.outcome = Outcome::Left;
     player.endedAt = at;
+}
+
+void Race::addTargetNames(const QStringList &titles)
+{
+    for (const QString &title : titles)
+        m_targetNames.insert(RaceRules::titleKey(title));
+}
+
+Race::Step Race::ownPageIdentified(const QString &canonicalAddress, qint64 at)
+{
+    Step step;
+    step.article = RaceRules::announcedArticle(canonicalAddress, m_articleBaseUrl);
+    Player &player = self();
+    if (player.outcome == Outcome::Won || player.path.isEmpty()
+        || !RaceRules::isAnnounced(canonicalAddress, m_articleBaseUrl)
+        || !(RaceRules::isOwnWin(canonicalAddress, m_articleBaseUrl, m_targetArticle)
+             || isTargetName(step.article)))
+        return step;
+    // The page is the last one reached, under the address it was reached by.
+    step.won = true;
+    player.outcome = Outcome::Won;
+    player.endedAt = at;
+    player.finish = ++m_finishes;
+    return step;
+}
+
+bool Race::isTargetName(const QString &article) const
+{
+    return m_targetNames.contains(RaceRules::titleKey(article));
 }
 
 QString Race::targetTitle() const

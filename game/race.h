@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ public:
         // The article as the other players read it from the announcement.
         QString article;
         bool announced = false;
+        // The player reached the target with this step, and not before: the
+        // target's page under another address once won (the encyclopedia
+        // rewriting a redirect's) is no second win.
         bool won = false;
     };
 
@@ -66,6 +70,15 @@ public:
     // (the same player, back after a lost connection), the two are one.
     void rename(const QString &oldNick, const QString &newNick);
 
+    // Other titles of the target's page, as the encyclopedia gives them (its
+    // own title, the redirects to it): a page reached under any of them is
+    // the target.
+    void addTargetNames(const QStringList &titles);
+    // The address that this player's page names as its own (its canonical
+    // link): a page reached through a redirect to the target, or under
+    // another letter case, wins when its canonical address does.
+    Step ownPageIdentified(const QString &canonicalAddress, qint64 at);
+
     QString targetTitle() const;
     // Every player seen, this one included once started: those who reached
     // the target first, in the order they reached it; then by clicks, fewest
@@ -77,9 +90,12 @@ private:
     Player &peer(const QString &nick);
     QString keyOf(const QString &nick) const;
     void reach(Player &player, const QString &article, bool won, qint64 at);
+    bool isTargetName(const QString &article) const;
 
     QString m_articleBaseUrl;
     QString m_targetArticle;
+    // Title keys (RaceRules::titleKey) of the target's page.
+    QSet<QString> m_targetNames;
     NickKey m_nickKey;
     QList<Player> m_players;
     QHash<QString, qsizetype> m_peers;

@@ -57,6 +57,42 @@ QJsonObject playerData(const Race::Player &player, const QString &ownNick)
     };
 }
 
+QString gapText(const RaceResults::LinkReview::Gap &gap)
+{
+    return QStringLiteral("no link from ") + RaceRules::singleLine(gap.from)
+           + QStringLiteral(" to ") + RaceRules::singleLine(gap.to);
+}
+
+// "Troy → Homer → Iliad (2 clicks)", or why there is no such route.
+QString shortestText(const RaceResults::LinkReview::Shortest &shortest, const QString &target)
+{
+    if (!shortest.route.isEmpty()) {
+        QStringList titles;
+        for (const QString &title : shortest.route)
+            titles << RaceRules::singleLine(title);
+        return titles.join(Arrow) + QStringLiteral(" (")
+               + clicksText(int(shortest.route.size()) - 1) + QLatin1Char(')');
+    }
+    if (shortest.unreachable)
+        return QStringLiteral("none, no chain of links leads from ")
+               + RaceRules::singleLine(shortest.start) + QStringLiteral(" to ") + target;
+    const QString bound = shortest.moreThanClicks >= 0
+                              ? QStringLiteral("more than ") + clicksText(shortest.moreThanClicks)
+                              : QStringLiteral("not found");
+    if (shortest.error.isEmpty())
+        return bound;
+    return bound + QStringLiteral("; the encyclopedia could not be asked further (")
+           + RaceRules::singleLine(shortest.error) + QLatin1Char(')');
+}
+
+QString shortestCaption(const RaceResults::LinkReview &review,
+                        const RaceResults::LinkReview::Shortest &shortest)
+{
+    return review.shortest.size() > 1
+               ? QStringLiteral("Shortest route from ") + RaceRules::singleLine(shortest.start)
+               : QStringLiteral("Shortest route");
+}
+
 } // namespace
 
 namespace RaceResults {
@@ -83,7 +119,24 @@ QStringList logBlock(const Race &race, const QString &ownNick, qint64 now)
     return lines;
 }
 
-QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now)
+QStringList reviewLines(const Race &race, const QString &ownNick, const LinkReview &review)
+{
+    QStringList lines;
+    for (const LinkReview::Shortest &shortest : review.shortest)
+        lines << QStringLiteral("> ") + shortestCaption(review, shortest) + QStringLiteral(": ")
+                     + shortestText(shortest, race.targetTitle());
+    if (!review.checkError.isEmpty())
+        lines << QStringLiteral("> The routes could not be checked against the encyclopedia (")
+                     + RaceRules::singleLine(review.checkError) + QStringLiteral(").");
+    for (const Race::Player &player : race.standings())
+        for (const LinkReview::Gap &gap : review.gaps.value(player.self ? QString() : player.nick))
+            lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
+                         + gapText(gap);
+    return lines;
+}
+
+QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now,
+                     const LinkReview *review)
 {
     const QList<Race::Player> standings = race.standings();
     QString outcome;
@@ -99,12 +152,37 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now)
         QJsonObject data = playerData(player, ownNick);
         data.insert(QStringLiteral("caption"), resultWords(player).caption);
         data.insert(QStringLiteral("time"), clockTime(player.time(now)));
+        if (review) {
+            QJsonArray gaps;
+            for (const LinkReview::Gap &gap :
+                 review->gaps.value(player.self ? QString() : player.nick))
+                gaps.append(QJsonObject{{QStringLiteral("step"), gap.step},
+                                        {QStringLiteral("text"), gapText(gap)}});
+            data.insert(QStringLiteral("gaps"), gaps);
+        }
         players.append(data);
     }
-    return {
+    QJsonObject data{
         {QStringLiteral("outcome"), outcome},
         {QStringLiteral("players"), players},
     };
+    if (review) {
+        QJsonArray shortest;
+        for (const LinkReview::Shortest &route : review->shortest) {
+            QStringList path;
+            for (const QString &title : route.route)
+                path << RaceRules::singleLine(title);
+            shortest.append(QJsonObject{
+                {QStringLiteral("caption"), shortestCaption(*review, route)},
+                {QStringLiteral("path"), QJsonArray::fromStringList(path)},
+                {QStringLiteral("text"), shortestText(route, race.targetTitle())},
+            });
+        }
+        data.insert(QStringLiteral("shortest"), shortest);
+        if (!review->checkError.isEmpty())
+            data.insert(QStringLiteral("checkError"), RaceRules::singleLine(review->checkError));
+    }
+    return data;
 }
 
 QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,

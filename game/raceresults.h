@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QStringList>
 
 class QDateTime;
@@ -10,6 +12,39 @@ class Race;
 // bundled results pages draw, and the record kept in the race history.
 namespace RaceResults {
 
+// What the encyclopedia's links tell of a race once it is over: the shortest
+// route from each start, and the steps of each player's route that no link
+// makes. Titles are readable ones.
+struct LinkReview
+{
+    struct Shortest
+    {
+        QString start;
+        // A shortest route, the start first and the target last; empty when
+        // none was found.
+        QStringList route;
+        // No route has this many clicks or fewer (when none was found, -1 when
+        // nothing is known); no route at all; why the encyclopedia gave no
+        // answer.
+        int moreThanClicks = -1;
+        bool unreachable = false;
+        QString error;
+    };
+    struct Gap
+    {
+        // The step from path[step] to path[step + 1].
+        int step = 0;
+        QString from;
+        QString to;
+    };
+
+    QList<Shortest> shortest;
+    // Each player's gaps, by the player's nick, this player's own under the
+    // empty nick.
+    QHash<QString, QList<Gap>> gaps;
+    QString checkError;
+};
+
 // Minutes and seconds, "m:ss".
 QString clockTime(qint64 ms);
 
@@ -17,9 +52,13 @@ QString clockTime(qint64 ms);
 // line naming the target.
 QStringList logBlock(const Race &race, const QString &ownNick, qint64 now);
 
+// The review's lines for the log, after the results block.
+QStringList reviewLines(const Race &race, const QString &ownNick, const LinkReview &review);
+
 // The outcome in one line and every player's nick, result, clicks, time and
-// path; all of it text.
-QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now);
+// path, and the review once there is one; all of it text.
+QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now,
+                     const LinkReview *review = nullptr);
 
 // The race as the history keeps it.
 QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,

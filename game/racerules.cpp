@@ -1,5 +1,7 @@
 #include "game/racerules.h"
 
+#include <QUrl>
+
 namespace {
 
 QString asciiLower(QString text)
@@ -82,6 +84,37 @@ QString announcedArticle(const QString &address, const QString &articleBaseUrl)
 bool isAnnouncedWin(const QString &article, const QString &targetArticle)
 {
     return asciiLower(article) == asciiLower(targetArticle);
+}
+
+QString addressTitle(const QString &title)
+{
+    return QString::fromLatin1(
+        QUrl::toPercentEncoding(QString(title).replace(QLatin1Char(' '), QLatin1Char('_')),
+                                QByteArrayLiteral("!$&'()*+,;=:@/")));
+}
+
+bool isStartWord(const QString &word)
+{
+    // Written out, these would begin a query or turn into a path's slash; a
+    // title that holds them has them escaped.
+    if (word.isEmpty() || word.contains(QLatin1Char('?')) || word.contains(QLatin1Char('\\')))
+        return false;
+    // Characters that no title holds, whether written or escaped.
+    const QString title = percentDecoded(word).replace(QLatin1Char(' '), QLatin1Char('_'));
+    for (const QChar c : title)
+        if (c.category() == QChar::Other_Control || QStringLiteral("#<>[]|{}").contains(c))
+            return false;
+    // Dot segments would take the address out of the article's path.
+    const QString segments = QLatin1Char('/') + title + QLatin1Char('/');
+    return !segments.contains(QStringLiteral("/./")) && !segments.contains(QStringLiteral("/../"));
+}
+
+QString titleKey(const QString &title)
+{
+    QString key = readableTitle(title);
+    if (!key.isEmpty())
+        key[0] = key.at(0).toUpper();
+    return key;
 }
 
 QString readableTitle(const QString &title)

@@ -24,6 +24,22 @@ QString announcedArticle(const QString &address, const QString &articleBaseUrl);
 // A to Z lower-cased, escapes compared as text.
 bool isAnnouncedWin(const QString &article, const QString &targetArticle);
 
+// A title (as the encyclopedia's API writes it, with blanks) in the form it
+// takes in an address: blanks as underscores, and escaped wherever it would
+// not stay one word of a message or one article's path ("?", "#", "%",
+// letters beyond ASCII).
+QString addressTitle(const QString &title);
+
+// Whether a start article that a host advertised is one that an address can
+// be made of: a title the encyclopedia could have, which goes nowhere but to
+// an article's page (no query, no fragment, no way up the path, no control
+// characters). Anything else is no start at all.
+bool isStartWord(const QString &word);
+
+// Titles that name the same page compare equal by this key: the readable
+// title with its first letter in upper case, as the encyclopedia takes it.
+QString titleKey(const QString &title);
+
 // A title as a player reads it: escapes decoded, underscores as blanks. A
 // character that could break a line or turn text around (a decoded line feed,
 // a bidirectional override) is shown as the replacement character, so a

@@ -2,6 +2,7 @@
 
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
+#include "game/racerules.h"
 #include "game/gameform.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -38,6 +39,7 @@ namespace {
 // A listed game's host and target, kept beside the text that shows them.
 constexpr int HostRole = Qt::UserRole;
 constexpr int TargetRole = Qt::UserRole + 1;
+constexpr int StartRole = Qt::UserRole + 2;
 // How long the player waits for the encyclopedia to name a target.
 constexpr int LookUpTimeoutMs = 5000;
 
@@ -227,7 +229,10 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 {
     if (!Vortex1->SameName(Channelname, LobbyChannel))
         return;
-    const Message message = parse(Content);
+    Message message = parse(Content);
+    // A start that leads anywhere but to an article is no start.
+    if (!RaceRules::isStartWord(message.start))
+        message.start.clear();
     const QString entry = Nickname + QStringLiteral(" - ") + message.word;
     switch (message.kind) {
     case Kind::Game:
@@ -236,6 +241,10 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
             auto *item = new QListWidgetItem(entry, ListBox1);
             item->setData(HostRole, Nickname);
             item->setData(TargetRole, message.word);
+            item->setData(StartRole, message.start);
+        } else if (!message.start.isEmpty()) {
+            // A host that drew its start after an earlier advertisement.
+            ListBox1->item(findGame(entry))->setData(StartRole, message.start);
         }
         break;
     case Kind::GameExit:
@@ -407,7 +416,7 @@ void TForm1::createGame(const QString &name, const QString &target)
     hide();
     saveNick();
     m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
-                     QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), true);
+                     QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), QString(), true);
     Vortex1->Quit();
 }
 
@@ -419,11 +428,12 @@ void TForm1::Button2Click()
         return;
     const QString host = selected->data(HostRole).toString();
     const QString target = selected->data(TargetRole).toString();
+    const QString start = selected->data(StartRole).toString();
     m_game->show();
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, false);
+    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
     Vortex1->Quit();
 }
 

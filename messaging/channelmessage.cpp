@@ -34,6 +34,12 @@ QString compose(Kind kind, const QString &word)
     return word;
 }
 
+QString composeGame(const QString &target, const QString &start)
+{
+    const QString game = compose(Kind::Game, target);
+    return start.isEmpty() ? game : game + QLatin1Char(' ') + start;
+}
+
 Message parse(const QString &text)
 {
     TWords words;
@@ -41,7 +47,8 @@ Message parse(const QString &text)
     const QString first = words.Word(0);
     for (const KindWord &known : KindWords)
         if (known.word == first)
-            return {known.kind, known.carriesWord ? words.Word(1) : QString()};
+            return {known.kind, known.carriesWord ? words.Word(1) : QString(),
+                    known.kind == Kind::Game ? words.Word(2) : QString()};
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Draws the race on the game's results pages: the outcome, every player's
-// route of articles side by side, one step a click, and a table of clicks and
-// times. Everything drawn comes from other players, so it is set as text and
+// route of articles side by side, one step a click, with the steps that no
+// link makes marked, the shortest route beside them once it is known, and a
+// table of clicks and times. Everything drawn comes from other players, so it is set as text and
 // never as markup. Called with the results as data.
 (function (results) {
     'use strict';
@@ -29,11 +30,42 @@
         const stations = element('ol', 'stations');
         if (player.path.length === 0)
             stations.appendChild(element('li', 'station none', 'no article yet'));
+        // A step that no link makes is marked on the article it led to.
+        const gaps = new Map();
+        for (const gap of player.gaps || [])
+            gaps.set(gap.step + 1, gap.text);
         player.path.forEach(function (title, index) {
             let place = '';
             if (index === 0)
                 place = ' start';
             if (index === player.path.length - 1)
+                place += ' end';
+            if (gaps.has(index))
+                place += ' gap';
+            const station = element('li', 'station' + place);
+            const name = element('span', 'title', title);
+            name.title = gaps.has(index) ? title + ' (' + gaps.get(index) + ')' : title;
+            station.appendChild(name);
+            stations.appendChild(station);
+        });
+        section.appendChild(stations);
+        if (gaps.size > 0) {
+            const notes = element('ul', 'gaps');
+            for (const text of gaps.values())
+                notes.appendChild(element('li', null, text));
+            section.appendChild(notes);
+        }
+        return section;
+    }
+
+    function shortest(found) {
+        const section = element('section', 'route shortest');
+        section.appendChild(element('h2', 'heading', found.caption));
+        section.appendChild(element('p', 'summary', found.text));
+        const stations = element('ol', 'stations');
+        found.path.forEach(function (title, index) {
+            let place = index === 0 ? ' start' : '';
+            if (index === found.path.length - 1)
                 place += ' end';
             const station = element('li', 'station' + place);
             const name = element('span', 'title', title);
@@ -73,13 +105,23 @@
             return;
         if (results.outcome)
             outcome.textContent = results.outcome;
+        const shortestRoutes = results.shortest || [];
         let steps = 1;
         for (const player of results.players)
             steps = Math.max(steps, player.path.length);
+        for (const found of shortestRoutes)
+            steps = Math.max(steps, found.path.length);
         routes.appendChild(axis(steps));
         for (const player of results.players) {
             routes.appendChild(route(player));
             table.appendChild(row(player));
+        }
+        for (const found of shortestRoutes)
+            routes.appendChild(shortest(found));
+        if (results.checkError) {
+            race.appendChild(element('p', 'check-error',
+                                     'The routes could not be checked against the ' +
+                                     'encyclopedia (' + results.checkError + ').'));
         }
         race.hidden = results.players.length === 0;
     }

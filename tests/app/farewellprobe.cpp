@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     game.show();
     game.Vortex1->Connect();
     game.openGame(QStringLiteral("Prober"), QStringLiteral("#Prober"), QStringLiteral("Chair"),
-                  true);
+                  QString(), true);
 
     // The host advertises its game once it has joined its channel and seen
     // what it is like; the window closes right after.

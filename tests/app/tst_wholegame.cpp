@@ -115,6 +115,7 @@ private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
     void joinFirstGame(GameCopy &copy);
     void everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol);
+    void everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copies, const QString &start);
 
     TestCertificates m_certificates;
     // A server and an encyclopedia of its own for each game, so that no player
@@ -180,6 +181,10 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QTRY_VERIFY(aliceGame.isVisible());
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
     QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
+    // Her copy drew the one article where every player starts.
+    const QString start = aliceGame.StartArticle;
+    QVERIFY(!start.isEmpty());
+    const QString startArticle = QUrl::fromPercentEncoding(start.toUtf8());
 
     // Carol connects later and learns of the game by asking.
     auto carol = newCopy(QStringLiteral("Carol"));
@@ -192,32 +197,34 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QVERIFY(!bob->windows->lobby.isVisible());
     QCOMPARE(bobGame.GameChannel, QStringLiteral("#Alice"));
     QCOMPARE(bobGame.TargetArticle, QStringLiteral("United_States"));
+    QCOMPARE(bobGame.StartArticle, start);
     QVERIFY(bob->gameLog().startsWith(
         QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
-    const QString bobLanding = m_encyclopedia->nextRandomArticle();
     bobGame.Button1->click();
     QTRY_VERIFY(aliceGame.Started);
     QVERIFY(alice->gameLog().contains(QStringLiteral("> Bob is ready to play.")));
 
-    // Each sees where the other landed.
-    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ") + bobLanding),
-                             PageTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(bob->gameLog().contains(QStringLiteral("> Alice is at ")),
-                             PageTimeoutMs);
+    // Both land on the start, and each sees the other there.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        alice->gameLog().contains(QStringLiteral("> Bob is at ") + startArticle), PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bob->gameLog().contains(QStringLiteral("> Alice is at ") + startArticle), PageTimeoutMs);
 
     // Carol comes late and is started by those already racing, once.
     joinFirstGame(*carol);
     TForm2 &carolGame = carol->windows->game;
     QTRY_VERIFY(carolGame.Started);
     QVERIFY(!carolGame.Button1->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Carol is at ")),
-                             PageTimeoutMs);
+    QCOMPARE(carolGame.StartArticle, start);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        alice->gameLog().contains(QStringLiteral("> Carol is at ") + startArticle), PageTimeoutMs);
     QCOMPARE(alice->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
     QCOMPARE(bob->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
 
-    // Alice follows a link that redirects to the target and wins.
+    // Alice goes to a title that redirects to the target (the encyclopedia
+    // shows the target's page at the redirect's address) and wins.
     const qsizetype racesKept = historyLines().size();
     aliceGame.findChild<BrowserView *>(QStringLiteral("brws"))
         ->navigate(base + QStringLiteral("USA"));
@@ -238,6 +245,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
                                   QUrl(other->settings.GameOverPageUrl), PageTimeoutMs);
     }
     everyCopyTellsTheRaceBack(*alice, *bob, *carol);
+    everyCopyShowsTheShortestRoute({alice.get(), bob.get(), carol.get()}, startArticle);
 
     // Each copy keeps the race, once, in its player's history.
     const QStringList kept = historyLines().mid(racesKept);
@@ -271,7 +279,7 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
     // that a copy present from the start saw announced. Carol, come late,
     // knows Bob only from his "alreadystarted", and Alice from her win.
     QStringList alicePath = seenPath(bob, QStringLiteral("Alice"));
-    alicePath << QStringLiteral("United States");
+    alicePath << QStringLiteral("USA");
     const QStringList bobPath = seenPath(alice, QStringLiteral("Bob"));
     const QStringList carolPath = seenPath(alice, QStringLiteral("Carol"));
     QVERIFY(!alicePath.isEmpty() && !bobPath.isEmpty() && !carolPath.isEmpty());
@@ -281,11 +289,11 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
           {"Bob", false, false, bobPath},
           {"Carol", false, false, carolPath}}},
         {&bob,
-         {{"Alice", false, true, seenPath(bob, "Alice") << "United States"},
+         {{"Alice", false, true, seenPath(bob, "Alice") << "USA"},
           {"Bob", true, false, bobPath},
           {"Carol", false, false, seenPath(bob, "Carol")}}},
         {&carol,
-         {{"Alice", false, true, seenPath(carol, "Alice") << "United States"},
+         {{"Alice", false, true, seenPath(carol, "Alice") << "USA"},
           {"Bob", false, false, seenPath(carol, "Bob")},
           {"Carol", true, false, carolPath}}},
     };
@@ -330,6 +338,53 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
             // The same time as the log's line.
             QVERIFY2(block.at(i).contains(QStringLiteral(", ") + row.at(3) + QStringLiteral(", ")),
                      qPrintable(block.at(i) + u'|' + row.at(3)));
+        }
+    }
+}
+
+// Once the race is over, each copy finds the shortest route from the start
+// and checks every route: Alice's jump to the redirect is no link of the
+// start's (the start is never one click from the target under any name).
+void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copies,
+                                                   const QString &start)
+{
+    const QString readableStart = QString(start).replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QString gap = QStringLiteral("no link from ") + readableStart + QStringLiteral(" to USA");
+    const QRegularExpression shortestLine(
+        QLatin1Char('^') + QRegularExpression::escape(QStringLiteral("> Shortest route: ")
+                                                      + readableStart
+                                                      + QStringLiteral(" \u2192 "))
+        + QStringLiteral(".*United States \\((\\d+) clicks\\)$"));
+    for (GameCopy *copy : copies) {
+        QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Shortest route: ")),
+                                 PageTimeoutMs);
+        const QStringList lines = copy->gameLog().split(QLatin1Char('\n'));
+        const auto found = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("> Shortest route: "));
+        });
+        const QRegularExpressionMatch match = shortestLine.match(*found);
+        QVERIFY2(match.hasMatch(), qPrintable(*found));
+        const int clicks = match.captured(1).toInt();
+        QVERIFY(clicks >= 2);
+        QVERIFY2(lines.contains(QStringLiteral("> Alice: ") + gap), qPrintable(copy->gameLog()));
+
+        // The results page draws it too, beside the players' routes.
+        auto *page = copy->gameControl<BrowserView>(QStringLiteral("brws"))->page();
+        QJsonObject shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(shown = shownResults(page)).value("shortest").toArray().isEmpty(), PageTimeoutMs);
+        const QJsonObject shortest = shown.value("shortest").toArray().first().toObject();
+        QCOMPARE(shortest.value("caption").toString(), QStringLiteral("Shortest route"));
+        const QStringList stations = shortest.value("stations").toVariant().toStringList();
+        QCOMPARE(stations.size(), clicks + 1);
+        QCOMPARE(stations.first(), readableStart);
+        QCOMPARE(stations.last(), QStringLiteral("United States"));
+        for (const QJsonValue route : shown.value("routes").toArray()) {
+            const bool alice = route["nick"].toString() == QLatin1String("Alice");
+            QCOMPARE(route["gaps"].toVariant().toStringList(),
+                     alice ? QStringList{gap} : QStringList{});
+            QCOMPARE(route["gapStations"].toVariant().toStringList(),
+                     alice ? QStringList{QStringLiteral("USA")} : QStringList{});
         }
     }
 }

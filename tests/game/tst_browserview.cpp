@@ -31,6 +31,31 @@ eval('console.log(forged)\n//# sourceURL=userscript:quorvane-navigation');
 </body></html>
 )";
 
+// A page that tries to pass off another canonical address than the one it
+// has once parsed: by forged reports, by DOMContentLoaded events of its own
+// while it names another, and by stopping the real event before the reporter
+// can see it.
+const QByteArray ForgingIdentityPage = R"(<!DOCTYPE html>
+<html><head><title>forging identity</title>
+<link rel="canonical" href="/wiki/Fake">
+<script>
+for (const target of [window, document])
+    target.addEventListener('DOMContentLoaded', (event) => event.stopImmediatePropagation(), true);
+const forged = 'quorvane-navigation:0123456789abcdef0123456789abcdef identified '
+    + JSON.stringify([location.href, location.origin + '/wiki/Target']);
+console.log(forged);
+eval('console.log(forged)\n//# sourceURL=userscript:quorvane-navigation');
+document.dispatchEvent(new Event('DOMContentLoaded', {bubbles: true}));
+window.dispatchEvent(new Event('DOMContentLoaded'));
+document.querySelector('link[rel=canonical]').href = '/wiki/Real';
+</script></head><body></body></html>
+)";
+
+// A canonical link to no address at all. Not a raw string: moc takes the
+// "//" in one for a comment.
+const QByteArray BadCanonicalPage = "<!DOCTYPE html>\n<html><head><link rel=\"canonical\" "
+                                    "href=\"http://[no address\"></head><body></body></html>\n";
+
 // Like the encyclopedia's own redirects: the page rewrites its address to
 // that of the article it shows.
 const QByteArray SoftRedirectPage = R"(<!DOCTYPE html>
@@ -72,6 +97,7 @@ private slots:
     void everyNavigationReportedOnce_data();
     void everyNavigationReportedOnce();
     void forgedReportsIgnored();
+    void forgedIdentificationIgnored();
     void bundledPagesLoad_data();
     void bundledPagesLoad();
     void resultsDrawnOnBundledPagesOnly();
@@ -87,7 +113,9 @@ void TestBrowserView::initTestCase()
 {
     QVERIFY2(m_encyclopedia.listen(), qPrintable(m_encyclopedia.errorString()));
     m_encyclopedia.addPage(QStringLiteral("/forging"), ForgingPage);
+    m_encyclopedia.addPage(QStringLiteral("/forging-identity"), ForgingIdentityPage);
     m_encyclopedia.addPage(QStringLiteral("/soft-redirect"), SoftRedirectPage);
+    m_encyclopedia.addPage(QStringLiteral("/bad-canonical"), BadCanonicalPage);
     m_encyclopedia.addPage(QStringLiteral("/lookalike"), LookalikePage);
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -144,48 +172,74 @@ void TestBrowserView::everyNavigationReportedOnce_data()
 {
     // Each step is "<action> -> <the reports it brings>". An action is
     // "load:<address>", a mouse "click:<selector>" on a link, "js:<script>",
-    // "back" or "forward".
+    // "back" or "forward". Then the documents identified over all the steps,
+    // in their order, each as "<address> <canonical address>".
     QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("identified");
 
-    QTest::newRow("HTTP redirect article ends at its target")
-        << QStringList{"load:@USA -> @United_States"};
+    QTest::newRow("redirect title at its own address, then rewritten to its target's")
+        << QStringList{"load:@USA -> @USA @United_States"} << QStringList{"@USA @United_States"};
+    QTest::newRow("redirect title keeps the fragment asked for")
+        << QStringList{"load:@USA#Economy -> @USA#Economy @United_States#Economy"}
+        << QStringList{"@USA#Economy @United_States"};
+    QTest::newRow("link to a redirect title")
+        << QStringList{"load:@North_America -> @North_America",
+                       "click:a[href='/wiki/USA'] -> @USA @United_States"}
+        << QStringList{"@North_America @North_America", "@USA @United_States"};
     QTest::newRow("random page ends at the article it picked")
-        << QStringList{"load:@Special:Random -> @random"};
-    QTest::newRow("frame reported after its page")
-        << QStringList{"load:@Picture_frame -> @Picture_frame @Painting"};
+        << QStringList{"load:@Special:Random -> @random"} << QStringList{"@random @random"};
+    QTest::newRow("frame reported after its page, identified alone")
+        << QStringList{"load:@Picture_frame -> @Picture_frame @Painting"}
+        << QStringList{"@Picture_frame @Picture_frame"};
     QTest::newRow("fragment link within the page")
-        << QStringList{"load:@Coffee -> @Coffee", "click:a[href='#History'] -> @Coffee#History"};
-    QTest::newRow("fragment jump by the page's script") << QStringList{
-        "load:@Coffee -> @Coffee", "js:location.hash = 'Culture' -> @Coffee#Culture"};
+        << QStringList{"load:@Coffee -> @Coffee", "click:a[href='#History'] -> @Coffee#History"}
+        << QStringList{"@Coffee @Coffee"};
+    QTest::newRow("fragment jump by the page's script")
+        << QStringList{"load:@Coffee -> @Coffee", "js:location.hash = 'Culture' -> @Coffee#Culture"}
+        << QStringList{"@Coffee @Coffee"};
     QTest::newRow("back and forward over fragment jumps")
         << QStringList{"load:@Coffee -> @Coffee",
                        "click:a[href='#History'] -> @Coffee#History",
                        "click:a[href='#Culture'] -> @Coffee#Culture",
                        "back -> @Coffee#History",
                        "back -> @Coffee",
-                       "forward -> @Coffee#History"};
+                       "forward -> @Coffee#History"}
+        << QStringList{"@Coffee @Coffee"};
     QTest::newRow("link with a query")
-        << QStringList{"load:@Coffee -> @Coffee", "click:a[href$='oldid=42'] -> @Tea?oldid=42"};
-    QTest::newRow("link with a fragment to another article") << QStringList{
-        "load:@Tea -> @Tea", "click:a[href='/wiki/Coffee#Preparation'] -> @Coffee#Preparation"};
+        << QStringList{"load:@Coffee -> @Coffee", "click:a[href$='oldid=42'] -> @Tea?oldid=42"}
+        << QStringList{"@Coffee @Coffee", "@Tea?oldid=42 @Tea"};
+    QTest::newRow("link with a fragment to another article")
+        << QStringList{"load:@Tea -> @Tea",
+                       "click:a[href='/wiki/Coffee#Preparation'] -> @Coffee#Preparation"}
+        << QStringList{"@Tea @Tea", "@Coffee#Preparation @Coffee"};
     QTest::newRow("page with a frame, back and forward")
         << QStringList{"load:@Painting -> @Painting",
                        "click:a[href='/wiki/Picture_frame'] -> @Picture_frame @Painting",
-                       "back -> @Painting", "forward -> @Picture_frame @Painting"};
+                       "back -> @Painting", "forward -> @Picture_frame @Painting"}
+        << QStringList{"@Painting @Painting", "@Picture_frame @Picture_frame",
+                       "@Painting @Painting", "@Picture_frame @Picture_frame"};
     QTest::newRow("back to the previous article")
-        << QStringList{"load:@Cat -> @Cat", "load:@Dog -> @Dog", "back -> @Cat"};
-    QTest::newRow("letters beyond ASCII decoded") << QStringList{"load:@Caf%C3%A9 -> @Café"};
-    QTest::newRow("escaped blank stays escaped, one word")
-        << QStringList{"load:@No%20such%20article -> @No%20such%20article"};
-    QTest::newRow("address rewritten by the history API")
-        << QStringList{"load:@origin/soft-redirect -> @origin/soft-redirect @United_States"};
-    QTest::newRow("failed load not reported") << QStringList{"load:@closed/wiki/Cat ->"};
-    QTest::newRow("bundled page") << QStringList{"load:qrc:/pages/win.html -> qrc:/pages/win.html"};
+        << QStringList{"load:@Cat -> @Cat", "load:@Dog -> @Dog", "back -> @Cat"}
+        << QStringList{"@Cat @Cat", "@Dog @Dog", "@Cat @Cat"};
+    QTest::newRow("letters beyond ASCII decoded")
+        << QStringList{"load:@Caf%C3%A9 -> @Café"} << QStringList{"@Café @Café"};
+    QTest::newRow("escaped blank stays escaped, one word, no article")
+        << QStringList{"load:@No%20such%20article -> @No%20such%20article"} << QStringList();
+    QTest::newRow("address rewritten by the history API, no canonical link")
+        << QStringList{"load:@origin/soft-redirect -> @origin/soft-redirect @United_States"}
+        << QStringList();
+    QTest::newRow("canonical link to no address")
+        << QStringList{"load:@origin/bad-canonical -> @origin/bad-canonical"} << QStringList();
+    QTest::newRow("failed load not reported")
+        << QStringList{"load:@closed/wiki/Cat ->"} << QStringList();
+    QTest::newRow("bundled page") << QStringList{"load:qrc:/pages/win.html -> qrc:/pages/win.html"}
+                                  << QStringList();
 }
 
 void TestBrowserView::everyNavigationReportedOnce()
 {
     QFETCH(QStringList, steps);
+    QFETCH(QStringList, identified);
 
     BrowserView view;
     view.resize(800, 600);
@@ -193,7 +247,12 @@ void TestBrowserView::everyNavigationReportedOnce()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.warmUp();
     QSignalSpy spy(&view, &BrowserView::navigationCompleted);
+    QSignalSpy identifications(&view, &BrowserView::pageIdentified);
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
+    // Before the steps: where Special:Random leads changes with them.
+    QStringList expectedIdentified;
+    for (const QString &identification : identified)
+        expectedIdentified << expand(identification);
     QStringList expected;
     for (const QString &step : steps) {
         const QString action = step.section(QStringLiteral(" ->"), 0, 0);
@@ -234,15 +293,20 @@ void TestBrowserView::everyNavigationReportedOnce()
         QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= expected.size(), 10000);
     }
     // A last navigation to a known page: a report given twice, or late, shows
-    // up before its report.
+    // up before its reports.
     const QString last = expand(QStringLiteral("@Main_Page"));
     view.navigate(last);
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && spy.last().at(0).toString() == last, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !identifications.isEmpty() && identifications.last().at(0).toString() == last, 10000);
 
     QStringList got;
     for (const QList<QVariant> &report : std::as_const(spy))
         got << report.at(0).toString();
     QCOMPARE(got, expected << last);
+    QStringList gotIdentified;
+    for (const QList<QVariant> &report : std::as_const(identifications))
+        gotIdentified << report.at(0).toString() + u' ' + report.at(1).toString();
+    QCOMPARE(gotIdentified, expectedIdentified << last + u' ' + last);
 }
 
 void TestBrowserView::forgedReportsIgnored()
@@ -275,6 +339,27 @@ void TestBrowserView::forgedReportsIgnored()
     for (const QList<QVariant> &report : std::as_const(spy))
         got << report.at(0).toString();
     QCOMPARE(got, (QStringList{forging.toString(), last}));
+}
+
+void TestBrowserView::forgedIdentificationIgnored()
+{
+    const QString forging = expand(QStringLiteral("@origin/forging-identity"));
+    BrowserView view;
+    QSignalSpy identifications(&view, &BrowserView::pageIdentified);
+    QSignalSpy loaded(view.browserPage(), &QWebEnginePage::loadFinished);
+    view.navigate(forging);
+    QVERIFY(loaded.wait());
+    QCOMPARE(view.title(), QStringLiteral("forging identity"));
+    const QString last = expand(QStringLiteral("@Main_Page"));
+    view.navigate(last);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !identifications.isEmpty() && identifications.last().at(0).toString() == last, 10000);
+    QStringList got;
+    for (const QList<QVariant> &report : std::as_const(identifications))
+        got << report.at(0).toString() + u' ' + report.at(1).toString();
+    // Only the link the page has once parsed, and only once.
+    QCOMPARE(got,
+             (QStringList{forging + u' ' + expand(QStringLiteral("@Real")), last + u' ' + last}));
 }
 
 void TestBrowserView::bundledPagesLoad_data()

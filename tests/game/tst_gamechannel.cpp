@@ -100,8 +100,8 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
     const auto *target = copy->gameControl<QLabel>(QStringLiteral("Label2"));
     QCOMPARE(target->text(), QStringLiteral("Iliad"));
     QVERIFY(target->width() >= target->sizeHint().width());
-    QTRY_COMPARE(lastLogLine(*copy),
-                 QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
+    QTRY_VERIFY(copy->gameLog().contains(
+        QStringLiteral("> The game starts when another player presses \"I'm ready!\"")));
 
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad"),
@@ -225,6 +225,8 @@ void TestGameChannel::announcementOfAnother()
     QFETCH(QString, address);
     QFETCH(QString, article);
     QFETCH(bool, peerWin);
+    QFETCH(bool, sameTitle);
+    peerWin = peerWin || sameTitle;
 
     QVERIFY(m_peer->join("#Host"));
     GameCopy *copy = openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), target, false);

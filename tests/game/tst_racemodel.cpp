@@ -20,7 +20,7 @@ constexpr qint64 Now = 100000;
 // One thing the race is told. An empty nick is this player.
 struct Event
 {
-    enum Kind { Start, Page, Ready, Navigate, Exit, Rename };
+    enum Kind { Start, Page, Ready, Navigate, Exit, Rename, Names, Canonical };
     qint64 at;
     Kind kind;
     QString nick;
@@ -54,6 +54,17 @@ Event rename(qint64 at, const QString &nick, const QString &newNick)
     return {at, Event::Rename, nick, newNick};
 }
 
+// Other names of the target, joined by "|", where an address would go.
+Event names(const QString &titles)
+{
+    return {0, Event::Names, {}, titles};
+}
+// The canonical address of this player's page.
+Event canonical(qint64 at, const QString &address)
+{
+    return {at, Event::Canonical, {}, address};
+}
+
 Race play(const QString &target, const Events &events)
 {
     // Nicks compared as a server does, in any letter case.
@@ -78,6 +89,12 @@ Race play(const QString &target, const Events &events)
         case Event::Rename:
             race.rename(e.nick, e.address);
             break;
+        case Event::Names:
+            race.addTargetNames(e.address.split(u'|'));
+            break;
+        case Event::Canonical:
+            race.ownPageIdentified(e.address, e.at);
+            break;
         }
     }
     return race;
@@ -98,6 +115,7 @@ QString describe(const Race::Player &player)
 } // namespace
 
 Q_DECLARE_METATYPE(Events)
+Q_DECLARE_METATYPE(QList<RaceResults::LinkReview::Shortest>)
 
 // The race as one copy sees it, its results block, page data and history,
 // with no window, no IRC server and no web engine.
@@ -114,6 +132,9 @@ private slots:
     void logBlock();
     void oddNicksAndTitlesStayOnTheirLines();
     void pageData();
+    void reviewShortest_data();
+    void reviewShortest();
+    void reviewGapsAndPage();
     void historyLinesAreAppendedWhole();
     void historyFailureIsReported();
 };
@@ -174,7 +195,7 @@ void TestRaceModel::standings_data()
                   navigate(2500, "Bob", b + "Iliad"),
                   navigate(9000, "Bob", b + "Troy")}
         << QStringList{"you won 1 0s: Frames > Iliad", "Bob finished 1 0s: Picture frame > Iliad"};
-    QTest::newRow("an accented target")
+    QTest::newRow("an accented target, escaped or not")
         << "Caf\u00e9"
         << Events{start(0),
                   page(0, b + "Tea"),
@@ -182,8 +203,7 @@ void TestRaceModel::standings_data()
                   navigate(2000, "Bob", b + "CAF\u00c9"),
                   navigate(3000, "Bob", b + "caf\u00e9"),
                   page(4000, b + "CAF\u00c9")}
-        << QStringList{"Bob won 2 2s: Caf\u00e9 > CAF\u00c9 > caf\u00e9",
-                       "you finished 1 4s: Tea > CAF\u00c9"};
+        << QStringList{"Bob won 0 0s: Caf\u00e9", "you finished 1 4s: Tea > CAF\u00c9"};
     QTest::newRow("announcements outside the base")
         << "Iliad"
         << Events{navigate(1000, "Bob", "http://elsewhere.example/wiki/Chair"),
@@ -217,6 +237,33 @@ void TestRaceModel::standings_data()
         << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "BOB", b + "Table"),
                   exit(3000, "bob")}
         << QStringList{"Bob left 1 2s: Chair > Table"};
+    QTest::newRow("a redirect to the target wins, for this player and for the others")
+        << "United_States"
+        << Events{names("United States|USA|U.S.A."),
+                  start(0),
+                  page(1000, b + "Texas"),
+                  page(2000, b + "USA"),
+                  page(2500, b + "Mexico"),
+                  navigate(1000, "Bob", b + "Canada"),
+                  navigate(3000, "Bob", b + "U.S.A."),
+                  navigate(4000, "Carol", b + "Usa")}
+        << QStringList{"you won 1 1s: Texas > USA", "Bob finished 1 2s: Canada > U.S.A.",
+                       "Carol racing 0 96s: Usa"};
+    QTest::newRow("another name of the target in the encyclopedia's first-letter case")
+        << "Whale"
+        << Events{names("Whales"), navigate(1000, "Bob", b + "whales")}
+        << QStringList{"Bob won 0 0s: whales"};
+    QTest::newRow("the canonical link of a redirect's page wins the target")
+        << "Iliad"
+        << Events{start(0), page(1000, b + "Troy"), page(2000, b + "The_Iliad"),
+                  canonical(2100, b + "Iliad"), page(3000, b + "Homer"),
+                  canonical(3100, b + "Homer")}
+        << QStringList{"you won 1 1s: Troy > The Iliad"};
+    QTest::newRow("a canonical link elsewhere, or before any page, wins nothing")
+        << "Iliad"
+        << Events{start(0), canonical(500, b + "Iliad"), page(1000, b + "Troy"),
+                  canonical(1100, b + "Troy"), canonical(1200, "http://elsewhere.example/wiki/Iliad")}
+        << QStringList{"you racing 0 99s: Troy"};
     QTest::newRow("the winner, then fewest clicks, then players without a page")
         << "Iliad"
         << Events{ready(0, "Dora"),
@@ -264,6 +311,15 @@ void TestRaceModel::ownAndAnnouncedSteps()
     const Race::Step winPage = race.ownNavigation(QStringLiteral("qrc:/pages/win.html"), 0);
     QVERIFY(!winPage.announced);
     QVERIFY(!winPage.won);
+
+    // A redirect's page is the target; the address that the encyclopedia
+    // puts in its place right after is the same page, no second win.
+    race.addTargetNames({QStringLiteral("The Iliad")});
+    QVERIFY(race.navigation(QStringLiteral("Carol"), Base + "The_Iliad", 0).won);
+    const Race::Step rewritten = race.navigation(QStringLiteral("Carol"), Base + "Iliad", 0);
+    QVERIFY(rewritten.announced);
+    QVERIFY(!rewritten.won);
+    QVERIFY(!race.ownNavigation(Base + "Iliad", 0).won);
 }
 
 void TestRaceModel::clockTime_data()
@@ -345,6 +401,96 @@ void TestRaceModel::pageData()
     const Race won = play("Iliad", {start(0), page(0, Base + "Troy"), page(5000, Base + "Iliad")});
     QCOMPARE(RaceResults::pageData(won, QStringLiteral("Alice"), 9000).value("outcome").toString(),
              QStringLiteral("You reached Iliad first, in 1 click and 0:05."));
+}
+
+using Shortest = RaceResults::LinkReview::Shortest;
+using ShortestList = QList<Shortest>;
+
+static Shortest route(const QString &start, const QStringList &path, int moreThanClicks = -1,
+                      bool unreachable = false, const QString &error = QString())
+{
+    return {start, path, moreThanClicks, unreachable, error};
+}
+
+void TestRaceModel::reviewShortest_data()
+{
+    QTest::addColumn<ShortestList>("shortest");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("found") << ShortestList{route("Troy", {"Troy", "Homer", "Iliad"})}
+                           << QStringList{"> Shortest route: Troy \u2192 Homer \u2192 Iliad "
+                                          "(2 clicks)"};
+    QTest::newRow("the start is the target")
+        << ShortestList{route("Iliad", {"Iliad"})}
+        << QStringList{"> Shortest route: Iliad (0 clicks)"};
+    QTest::newRow("beyond the bound")
+        << ShortestList{route("Troy", {}, 4)} << QStringList{"> Shortest route: more than 4 clicks"};
+    QTest::newRow("no route at all")
+        << ShortestList{route("Troy", {}, -1, true)}
+        << QStringList{"> Shortest route: none, no chain of links leads from Troy to Iliad"};
+    QTest::newRow("the encyclopedia stopped answering")
+        << ShortestList{route("Troy", {}, 1, false, "busy")}
+        << QStringList{"> Shortest route: more than 1 click; the encyclopedia could not be "
+                       "asked further (busy)"};
+    QTest::newRow("nothing known")
+        << ShortestList{route("Troy", {}, -1, false, "no answer")}
+        << QStringList{"> Shortest route: not found; the encyclopedia could not be asked "
+                       "further (no answer)"};
+    QTest::newRow("one route for each start")
+        << ShortestList{route("Troy", {"Troy", "Iliad"}), route("Chair", {}, 3)}
+        << QStringList{"> Shortest route from Troy: Troy \u2192 Iliad (1 click)",
+                       "> Shortest route from Chair: more than 3 clicks"};
+    QTest::newRow("titles from the encyclopedia stay on their line")
+        << ShortestList{route("A\nB", {"A\nB", "Iliad"})}
+        << QStringList{"> Shortest route: A\ufffdB \u2192 Iliad (1 click)"};
+}
+
+void TestRaceModel::reviewShortest()
+{
+    QFETCH(ShortestList, shortest);
+    QFETCH(QStringList, lines);
+
+    const Race race = play("Iliad", {start(0), page(0, Base + "Troy")});
+    RaceResults::LinkReview review;
+    review.shortest = shortest;
+    QCOMPARE(RaceResults::reviewLines(race, QStringLiteral("Alice"), review), lines);
+    const QJsonArray shown =
+        RaceResults::pageData(race, QStringLiteral("Alice"), Now, &review).value("shortest").toArray();
+    QCOMPARE(shown.size(), shortest.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QCOMPARE(QStringLiteral("> ") + shown.at(i)["caption"].toString() + QStringLiteral(": ")
+                     + shown.at(i)["text"].toString(),
+                 lines.at(i));
+}
+
+// Each player's steps that no link makes are told under the player's nick,
+// in the order of the standings, and marked on the page at the step.
+void TestRaceModel::reviewGapsAndPage()
+{
+    const Race race = play("Iliad", {start(0), page(0, Base + "Troy"), page(1000, Base + "Chair"),
+                                     navigate(0, "Bob", Base + "Sofa"),
+                                     navigate(1000, "Bob", Base + "Iliad")});
+    RaceResults::LinkReview review;
+    review.gaps.insert(QString(), {{0, "Troy", "Chair"}});
+    review.gaps.insert("Bob", {{0, "Sofa", "Iliad"}});
+    review.gaps.insert("Nobody", {{0, "A", "B"}});
+    review.checkError = QStringLiteral("busy");
+    QCOMPARE(RaceResults::reviewLines(race, QStringLiteral("Alice"), review),
+             QStringList({"> The routes could not be checked against the encyclopedia (busy).",
+                          "> Bob: no link from Sofa to Iliad",
+                          "> Alice: no link from Troy to Chair"}));
+
+    const QJsonObject data = RaceResults::pageData(race, QStringLiteral("Alice"), Now, &review);
+    QCOMPARE(data.value("checkError").toString(), QStringLiteral("busy"));
+    const QJsonArray players = data.value("players").toArray();
+    const QJsonArray bobGaps{QJsonObject{{"step", 0}, {"text", "no link from Sofa to Iliad"}}};
+    const QJsonArray ownGaps{QJsonObject{{"step", 0}, {"text", "no link from Troy to Chair"}}};
+    QCOMPARE(players.at(0)["gaps"].toArray(), bobGaps);
+    QCOMPARE(players.at(1)["gaps"].toArray(), ownGaps);
+    // Without a review, the page has nothing of it.
+    const QJsonObject plain = RaceResults::pageData(race, QStringLiteral("Alice"), Now);
+    QVERIFY(!plain.contains("shortest"));
+    QVERIFY(!plain.value("players").toArray().at(0).toObject().contains("gaps"));
 }
 
 void TestRaceModel::historyLinesAreAppendedWhole()

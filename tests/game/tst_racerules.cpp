@@ -13,6 +13,8 @@ private slots:
     void rules();
     void readableTitle_data();
     void readableTitle();
+    void startWord_data();
+    void startWord();
 };
 
 void TestRaceRules::rules_data()
@@ -28,12 +30,14 @@ void TestRaceRules::rules()
     QFETCH(bool, ownWin);
     QFETCH(QString, article);
     QFETCH(bool, peerWin);
+    QFETCH(bool, sameTitle);
 
     const QString base = QStringLiteral("https://en.wikipedia.org/wiki/");
     QCOMPARE(RaceRules::isAnnounced(address, base), announced);
     QCOMPARE(RaceRules::isOwnWin(address, base, target), ownWin);
     QCOMPARE(RaceRules::announcedArticle(address, base), article);
     QCOMPARE(RaceRules::isAnnouncedWin(article, target), peerWin);
+    QCOMPARE(announced && RaceRules::titleKey(article) == RaceRules::titleKey(target), sameTitle);
 }
 
 void TestRaceRules::readableTitle_data()
@@ -75,6 +79,52 @@ void TestRaceRules::readableTitle()
     QFETCH(QString, title);
     QFETCH(QString, readable);
     QCOMPARE(RaceRules::readableTitle(title), readable);
+}
+
+void TestRaceRules::startWord_data()
+{
+    // A title as the API gives it, the word a host advertises for it, and
+    // whether that word is taken as a start; words from elsewhere have no
+    // title.
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("isStart");
+
+    QTest::newRow("blanks as underscores")
+        << "Trojan War" << "Trojan_War" << true;
+    QTest::newRow("marks that paths take stay")
+        << "AC/DC (band), Rock & Roll: 'Live' $1 +1 = 2!" << "AC/DC_(band),_Rock_&_Roll:_'Live'_$1_+1_=_2!"
+        << true;
+    QTest::newRow("query and fragment marks, percent sign and quotes escaped")
+        << "Huh? 100% \"sure\"" << "Huh%3F_100%25_%22sure%22" << true;
+    QTest::newRow("letters beyond ASCII escaped")
+        << "Caf\u00e9 \u5317\u4eac" << "Caf%C3%A9_%E5%8C%97%E4%BA%AC" << true;
+    QTest::newRow("a backslash escaped") << "C:\\" << "C:%5C" << true;
+    QTest::newRow("a dot alone in a segment is escaped, and refused")
+        << "../Main Page" << "../Main_Page" << false;
+    QTest::newRow("no start") << QString() << QString() << false;
+    QTest::newRow("a written query") << QString() << "Iliad?action=edit" << false;
+    QTest::newRow("a written backslash") << QString() << "..\\Main_Page" << false;
+    QTest::newRow("a fragment, written or escaped") << QString() << "Iliad%23Plot" << false;
+    QTest::newRow("escaped dot segments") << QString() << "%2E%2E%2FMain_Page" << false;
+    QTest::newRow("a dot segment inside") << QString() << "A/./B" << false;
+    QTest::newRow("an escaped line break") << QString() << "Iliad%0D%0APRIVMSG" << false;
+    QTest::newRow("markup characters") << QString() << "%3Cscript%3E" << false;
+    QTest::newRow("dots inside a name") << QString() << "St._Louis...Blues" << true;
+}
+
+void TestRaceRules::startWord()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, word);
+    QFETCH(bool, isStart);
+
+    if (!title.isEmpty())
+        QCOMPARE(RaceRules::addressTitle(title), word);
+    QCOMPARE(RaceRules::isStartWord(word), isStart);
+    // What a player reads of the start is the title again.
+    if (isStart && !title.isEmpty())
+        QCOMPARE(RaceRules::readableTitle(word), title);
 }
 
 QTEST_GUILESS_MAIN(TestRaceRules)

@@ -41,9 +41,16 @@ void TestWarmStart::firstArticleComesOverTheWarmConnection()
     auto *brws = copy.gameControl<BrowserView>(QStringLiteral("brws"));
     QVERIFY(brws);
 
-    // Before the start: a connection, and the blank page over it...
-    QTRY_VERIFY_WITH_TIMEOUT(encyclopedia.connectionCount() > 0, PageTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!encyclopedia.requests().isEmpty(), PageTimeoutMs);
+    // Before the start: a connection, and the blank page over it (the
+    // window asks the encyclopedia's API about the target meanwhile)...
+    const auto blankPageAsked = [&encyclopedia] {
+        const QList<SampleEncyclopedia::Request> requests = encyclopedia.requests();
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [](const SampleEncyclopedia::Request &r) {
+                               return r.target == "/wiki/Special:BlankPage";
+                           });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(blankPageAsked(), PageTimeoutMs);
     for (const SampleEncyclopedia::Request &request : encyclopedia.requests())
         QVERIFY2(!request.target.startsWith("/wiki/")
                      || request.target == "/wiki/Special:BlankPage",

@@ -57,6 +57,8 @@ private slots:
     void withdrawnGameLeavesNothingPicked();
     void tabMovesOnThroughTheChat();
     void olderClientsTextListsAndJoins();
+    void joiningHandsTheStartOver_data();
+    void joiningHandsTheStartOver();
 
 private:
     GameCopy *newCopy(const QString &savedNick = QString(), bool online = true);
@@ -602,6 +604,48 @@ void TestLobby::olderClientsTextListsAndJoins()
     copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
     QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Caf\u00e9"));
     QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Host"));
+}
+
+void TestLobby::joiningHandsTheStartOver_data()
+{
+    QTest::addColumn<QByteArrayList>("adverts");
+    QTest::addColumn<QString>("start");
+
+    QTest::newRow("the start after the target")
+        << QByteArrayList{"game Iliad Trojan_War"} << QStringLiteral("Trojan_War");
+    QTest::newRow("an older host's game has none") << QByteArrayList{"game Iliad"} << QString();
+    QTest::newRow("a start drawn after the first advertisement")
+        << QByteArrayList{"game Iliad", "game Iliad Troy"} << QStringLiteral("Troy");
+    QTest::newRow("an escaped start") << QByteArrayList{"game Iliad Caf%C3%A9_%3F"}
+                                      << QStringLiteral("Caf%C3%A9_%3F");
+    QTest::newRow("a start that climbs out of the articles")
+        << QByteArrayList{"game Iliad %2E%2E%2Fw%2Findex.php"} << QString();
+    QTest::newRow("a start with a query") << QByteArrayList{"game Iliad Troy?action=raw"}
+                                          << QString();
+}
+
+// The game window opens the start that the host advertised, or none.
+void TestLobby::joiningHandsTheStartOver()
+{
+    QFETCH(QByteArrayList, adverts);
+    QFETCH(QString, start);
+
+    GameCopy *copy = newCopy(QStringLiteral("Alice"));
+    QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN")) >= 0);
+    IrcTestClient host("Host");
+    QVERIFY(host.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(host.join(Lobby));
+    for (const QByteArray &advert : adverts)
+        host.sendLine("PRIVMSG " + Lobby + " :" + advert);
+    host.sendLine("PRIVMSG " + Lobby + " :done");
+    QVERIFY(host.sync());
+    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("<Host> done")));
+    QCOMPARE(copy->gameListEntries(), QStringList{QStringLiteral("Host - Iliad")});
+
+    copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Iliad"));
+    QCOMPARE(copy->windows->game.StartArticle, start);
 }
 
 QTEST_MAIN(TestLobby)

@@ -15,6 +15,8 @@ private slots:
     void parseText();
     void composeText_data();
     void composeText();
+    void composeGameWithStart_data();
+    void composeGameWithStart();
 };
 
 void TestChannelMessage::parseText_data()
@@ -22,35 +24,48 @@ void TestChannelMessage::parseText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("start");
 
-    QTest::newRow("update2") << QStringLiteral("update2") << Kind::Update2 << QString();
+    QTest::newRow("update2") << QStringLiteral("update2") << Kind::Update2 << QString() << QString();
+    QTest::newRow("game carries its start after the target")
+        << QStringLiteral("game Iliad Trojan_War") << Kind::Game << QStringLiteral("Iliad")
+        << QStringLiteral("Trojan_War");
+    QTest::newRow("only the third word of a game is its start")
+        << QStringLiteral("game Iliad Trojan_War Troy") << Kind::Game << QStringLiteral("Iliad")
+        << QStringLiteral("Trojan_War");
+    QTest::newRow("gameexit has no start")
+        << QStringLiteral("gameexit Iliad Trojan_War") << Kind::GameExit
+        << QStringLiteral("Iliad") << QString();
+    QTest::newRow("navigate has no start")
+        << QStringLiteral("navigate http://x/wiki/Chair http://x/wiki/Table") << Kind::Navigate
+        << QStringLiteral("http://x/wiki/Chair") << QString();
     QTest::newRow("game carries the target")
-        << QStringLiteral("game Iliad") << Kind::Game << QStringLiteral("Iliad");
+        << QStringLiteral("game Iliad") << Kind::Game << QStringLiteral("Iliad") << QString();
     QTest::newRow("gameexit carries the target")
         << QStringLiteral("gameexit United_States") << Kind::GameExit
-        << QStringLiteral("United_States");
+        << QStringLiteral("United_States") << QString();
     QTest::newRow("navigate carries the address")
         << QStringLiteral("navigate http://x/wiki/Chair") << Kind::Navigate
-        << QStringLiteral("http://x/wiki/Chair");
-    QTest::newRow("ready") << QStringLiteral("ready") << Kind::Ready << QString();
-    QTest::newRow("exit") << QStringLiteral("exit") << Kind::Exit << QString();
+        << QStringLiteral("http://x/wiki/Chair") << QString();
+    QTest::newRow("ready") << QStringLiteral("ready") << Kind::Ready << QString() << QString();
+    QTest::newRow("exit") << QStringLiteral("exit") << Kind::Exit << QString() << QString();
     QTest::newRow("alreadystarted")
-        << QStringLiteral("alreadystarted") << Kind::AlreadyStarted << QString();
+        << QStringLiteral("alreadystarted") << Kind::AlreadyStarted << QString() << QString();
     QTest::newRow("tabs, CR and LF separate like blanks")
-        << QStringLiteral("\tgame\r\nIliad\n") << Kind::Game << QStringLiteral("Iliad");
+        << QStringLiteral("\tgame\r\nIliad\n") << Kind::Game << QStringLiteral("Iliad") << QString();
     QTest::newRow("only the second word is carried")
-        << QStringLiteral("navigate a b") << Kind::Navigate << QStringLiteral("a");
+        << QStringLiteral("navigate a b") << Kind::Navigate << QStringLiteral("a") << QString();
     QTest::newRow("a kind without its word carries the empty word")
-        << QStringLiteral("game ") << Kind::Game << QString();
+        << QStringLiteral("game ") << Kind::Game << QString() << QString();
     QTest::newRow("a word after a kind that carries none is dropped")
-        << QStringLiteral("ready now") << Kind::Ready << QString();
+        << QStringLiteral("ready now") << Kind::Ready << QString() << QString();
     QTest::newRow("kinds are compared case-sensitively")
-        << QStringLiteral("Game Iliad") << Kind::Chat << QString();
+        << QStringLiteral("Game Iliad") << Kind::Chat << QString() << QString();
     QTest::newRow("a kind inside a longer word is chat")
-        << QStringLiteral("gamer Iliad") << Kind::Chat << QString();
+        << QStringLiteral("gamer Iliad") << Kind::Chat << QString() << QString();
     QTest::newRow("a kind after the first word is chat")
-        << QStringLiteral("I am ready") << Kind::Chat << QString();
-    QTest::newRow("empty text is chat") << QString() << Kind::Chat << QString();
+        << QStringLiteral("I am ready") << Kind::Chat << QString() << QString();
+    QTest::newRow("empty text is chat") << QString() << Kind::Chat << QString() << QString();
 }
 
 void TestChannelMessage::parseText()
@@ -58,10 +73,12 @@ void TestChannelMessage::parseText()
     QFETCH(QString, text);
     QFETCH(Kind, kind);
     QFETCH(QString, word);
+    QFETCH(QString, start);
 
     const Message message = parse(text);
     QCOMPARE(message.kind, kind);
     QCOMPARE(message.word, word);
+    QCOMPARE(message.start, start);
 }
 
 void TestChannelMessage::composeText_data()
@@ -104,6 +121,33 @@ void TestChannelMessage::composeText()
         QCOMPARE(read.kind, kind);
         QCOMPARE(read.word, word);
     }
+}
+
+void TestChannelMessage::composeGameWithStart_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("with a start") << QStringLiteral("Iliad") << QStringLiteral("Trojan_War")
+                                  << QStringLiteral("game Iliad Trojan_War");
+    // What a copy without a start has always sent.
+    QTest::newRow("without a start")
+        << QStringLiteral("Iliad") << QString() << QStringLiteral("game Iliad");
+}
+
+// A copy that reads only the target reads the same target from both.
+void TestChannelMessage::composeGameWithStart()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, start);
+    QFETCH(QString, text);
+
+    QCOMPARE(composeGame(target, start), text);
+    const Message read = parse(text);
+    QCOMPARE(read.kind, Kind::Game);
+    QCOMPARE(read.word, target);
+    QCOMPARE(read.start, start);
 }
 
 QTEST_APPLESS_MAIN(TestChannelMessage)

@@ -33,9 +33,10 @@ public:
     }
 
     // Opens the game window the way the lobby does when a game is created
-    // (host) or joined, on the given server.
+    // (host) or joined, on the given server; a joiner may be given the
+    // game's start.
     void openGame(const QString &ircHost, const QString &nick, const QString &channel,
-                  const QString &target, bool host);
+                  const QString &target, bool host, const QString &start = QString());
 
     QString lobbyLog() const;
     QStringList gameListEntries() const;

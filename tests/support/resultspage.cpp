@@ -20,10 +20,19 @@ const char Shown[] = R"JS(
     const texts = (list) => Array.from(list, (e) => e.textContent);
     return JSON.stringify({
         outcome: document.getElementById('outcome').textContent,
-        routes: Array.from(document.querySelectorAll('#routes .route'), (route) => ({
+        routes: Array.from(document.querySelectorAll('#routes .route:not(.shortest)'),
+                           (route) => ({
             nick: route.querySelector('.nick').textContent,
             you: route.classList.contains('you'),
             result: route.classList[1],
+            stations: texts(route.querySelectorAll('.station')),
+            gaps: texts(route.querySelectorAll('.gaps li')),
+            gapStations: texts(route.querySelectorAll('.station.gap')),
+        })),
+        shortest: Array.from(document.querySelectorAll('#routes .route.shortest'),
+                             (route) => ({
+            caption: route.querySelector('.heading').textContent,
+            text: route.querySelector('.summary').textContent,
             stations: texts(route.querySelectorAll('.station')),
         })),
         rows: Array.from(document.querySelectorAll('#standings tbody tr'),

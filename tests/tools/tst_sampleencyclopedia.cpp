@@ -190,6 +190,8 @@ private slots:
     void initTestCase();
     void answers_data();
     void answers();
+    void articlePages_data();
+    void articlePages();
     void connectionKeptForMoreRequests();
     void requestArrivingInPieces();
     void randomPageFollowsTheSeed();
@@ -252,9 +254,9 @@ void TestSampleEncyclopedia::answers_data()
     QTest::newRow("link to the title beyond ASCII escaped")
         << get("/wiki/Coffee") << 200 << QByteArray() << QByteArray("href=\"/wiki/Caf%C3%A9\"")
         << false << QByteArray("no-store");
-    QTest::newRow("redirect article")
-        << get("/wiki/USA") << 302 << QByteArray("/wiki/United_States") << QByteArray() << false
-        << QByteArray("no-store");
+    QTest::newRow("redirect title answered with its target's page")
+        << get("/wiki/USA") << 200 << QByteArray()
+        << QByteArray("mw-page-title-main\">United States<") << false << QByteArray("no-store");
     QTest::newRow("query ignored")
         << get("/wiki/Tea?oldid=42") << 200 << QByteArray()
         << QByteArray("mw-page-title-main\">Tea<") << false << QByteArray("no-store");
@@ -327,6 +329,96 @@ void TestSampleEncyclopedia::answers()
         QCOMPARE(response.headers.value("connection"), QByteArray("keep-alive"));
 }
 
+void TestSampleEncyclopedia::articlePages_data()
+{
+    // In holds and lacks, "@" stands for the server's origin.
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("holds");
+    QTest::addColumn<QByteArrayList>("lacks");
+
+    const QByteArray noCanonical = "rel=\"canonical\"";
+    const QByteArray redirectNote = "<span class=\"mw-redirectedfrom\">(Redirected from <a "
+                                    "href=\"/w/index.php?title=USA&amp;redirect=no\" "
+                                    "class=\"mw-redirect\" title=\"USA\">USA</a>)</span>";
+    const QByteArray addressRewrite =
+        "<script>history.replaceState(history.state, '', '/wiki/United_States' + "
+        "location.hash);</script>";
+    QTest::newRow("article names its own address")
+        << QByteArray("/wiki/Cat") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/Cat\">"}
+        << QByteArrayList{"mw-redirectedfrom", "replaceState"};
+    QTest::newRow("address beyond ASCII named escaped")
+        << QByteArray("/wiki/Caf%C3%A9") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/Caf%C3%A9\">"} << QByteArrayList();
+    QTest::newRow("query left out of the canonical address")
+        << QByteArray("/wiki/Tea?oldid=42") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/Tea\">"} << QByteArrayList();
+    QTest::newRow("redirect title: the target's page at the redirect's address")
+        << QByteArray("/wiki/USA") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/United_States\">",
+                          "<title>United States - Sample Encyclopedia</title>",
+                          "<div id=\"mw-content-subtitle\">" + redirectNote, addressRewrite,
+                          "The United States is a large country"}
+        << QByteArrayList{"href=\"@/wiki/USA\""};
+    QTest::newRow("redirect title followed by its title")
+        << QByteArray("/w/index.php?title=USA") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/United_States\">", redirectNote,
+                          addressRewrite}
+        << QByteArrayList();
+    QTest::newRow("redirect's own page when asked not to follow it")
+        << QByteArray("/w/index.php?title=USA&redirect=no") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/USA\">",
+                          "<span id=\"redirectsub\">Redirect page</span>",
+                          "<div class=\"redirectMsg\"><p>Redirect to:</p><ul "
+                          "class=\"redirectText\"><li><a href=\"/wiki/United_States\">United "
+                          "States</a></li></ul></div>"}
+        << QByteArrayList{"replaceState", "mw-redirectedfrom"};
+    QTest::newRow("article by its title")
+        << QByteArray("/w/index.php?title=Cat&redirect=no") << 200
+        << QByteArrayList{"mw-page-title-main\">Cat<", "href=\"@/wiki/Cat\""}
+        << QByteArrayList{"redirectMsg"};
+    QTest::newRow("disambiguation page lists the meanings")
+        << QByteArray("/wiki/Mercury") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/Mercury\">",
+                          "<p>Mercury may refer to:</p>\n<ul>\n<li><a "
+                          "href=\"/wiki/Mercury_(planet)\">Mercury</a>, the smallest planet",
+                          "</li>\n<li><a href=\"/wiki/Mercury_(element)\">",
+                          "</li>\n</ul>\n<div id=\"disambigbox\""}
+        << QByteArrayList{"mw-redirectedfrom"};
+    QTest::newRow("main page")
+        << QByteArray("/wiki/Main_Page") << 200
+        << QByteArrayList{"<link rel=\"canonical\" href=\"@/wiki/Main_Page\">"} << QByteArrayList();
+    QTest::newRow("no canonical link without an article")
+        << QByteArray("/wiki/Nothing_here") << 404 << QByteArrayList{"mw-page-title-main"}
+        << QByteArrayList{noCanonical};
+    QTest::newRow("no canonical link on the blank page")
+        << QByteArray("/wiki/Special:BlankPage") << 200 << QByteArrayList{"skin-vector"}
+        << QByteArrayList{noCanonical};
+}
+
+void TestSampleEncyclopedia::articlePages()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, holds);
+    QFETCH(QByteArrayList, lacks);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_encyclopedia.port());
+    QVERIFY(socket.waitForConnected());
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const QList<Response> responses = readResponses(socket, 1);
+    QCOMPARE(responses.size(), 1);
+    QCOMPARE(responses.at(0).status, status);
+    const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(m_encyclopedia.port());
+    const QByteArray &body = responses.at(0).body;
+    for (QByteArray piece : holds)
+        QVERIFY2(body.contains(piece.replace('@', origin)), piece.constData());
+    for (QByteArray piece : lacks)
+        QVERIFY2(!body.contains(piece.replace('@', origin)), piece.constData());
+}
+
 void TestSampleEncyclopedia::connectionKeptForMoreRequests()
 {
     QTcpSocket socket;
@@ -336,7 +428,7 @@ void TestSampleEncyclopedia::connectionKeptForMoreRequests()
     socket.write(
         "GET /wiki/Cat HTTP/1.1\r\n\r\n"
         "POST /wiki/Dog HTTP/1.1\r\nContent-Length: 27\r\n\r\nGET /wiki/Nope HTTP/1.1\r\n\r\n"
-        "GET /wiki/USA HTTP/1.1\r\n\r\n");
+        "GET / HTTP/1.1\r\n\r\n");
     const QList<Response> responses = readResponses(socket, 4);
     QCOMPARE(responses.size(), 3);
     QCOMPARE(responses.at(0).status, 200);
@@ -424,6 +516,8 @@ void TestSampleEncyclopedia::servesOverTls()
     QCOMPARE(responses.size(), 2);
     QCOMPARE(responses.at(0).status, 200);
     QVERIFY(responses.at(0).body.contains("mw-page-title-main\">Cat<"));
+    QVERIFY(responses.at(0).body.contains("<link rel=\"canonical\" href=\"https://127.0.0.1:"
+                                          + QByteArray::number(secure.port()) + "/wiki/Cat\">"));
     QCOMPARE(responses.at(1).status, 200);
     QCOMPARE(responses.at(1).headers.value("content-type"),
              QByteArray("application/json; charset=utf-8"));
@@ -499,7 +593,7 @@ void TestSampleEncyclopedia::farServerAnswersLate()
     // Two requests at once on the open connection: each a round trip later,
     // in their order.
     clock.restart();
-    socket.write("GET /wiki/USA HTTP/1.1\r\n\r\nGET /wiki/Dog HTTP/1.1\r\n\r\n");
+    socket.write("GET / HTTP/1.1\r\n\r\nGET /wiki/Dog HTTP/1.1\r\n\r\n");
     responses = readResponses(socket, 2);
     QCOMPARE(responses.size(), 2);
     QCOMPARE(responses.at(0).status, 302);
@@ -1192,6 +1286,8 @@ void TestSampleEncyclopedia::generatedGraphServed()
     QVERIFY(server.articleTitles().contains(landing));
     QCOMPARE(responses.at(1).status, 200);
     QVERIFY(responses.at(1).body.contains("href=\"/wiki/Special:Random\""));
+    QVERIFY(responses.at(1).body.contains("<link rel=\"canonical\" href=\""
+                                          + server.articleUrl("Main_Page").toEncoded() + "\">"));
     QCOMPARE(responses.at(2).status, 404);
 }
 

@@ -83,9 +83,11 @@ QString renderMarkup(const QString &markup)
 {
     static const QRegularExpression heading(QStringLiteral(R"(^== (.+) ==$)"));
     static const QRegularExpression frame(QStringLiteral(R"(^\{\{frame:(.+)\}\}$)"));
+    static const QRegularExpression listItem(QStringLiteral(R"(^\* (.+)$)"));
     QString html;
     for (const QString &block : markup.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
         const QString text = block.trimmed();
+        const QStringList lines = text.split(u'\n');
         if (const auto m = heading.match(text); m.hasMatch()) {
             const QString name = m.captured(1);
             html +=
@@ -100,11 +102,46 @@ QString renderMarkup(const QString &markup)
             html += QStringLiteral("<iframe src=\"%1\" title=\"%2\"></iframe>\n")
                         .arg(linkHref(f.captured(1)).toHtmlEscaped(),
                              displayTitle(f.captured(1)).toHtmlEscaped());
+        } else if (std::all_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                       return listItem.match(line).hasMatch();
+                   })) {
+            html += QStringLiteral("<ul>\n");
+            for (const QString &line : lines)
+                html += QStringLiteral("<li>%1</li>\n")
+                            .arg(renderInline(listItem.match(line).captured(1)));
+            html += QStringLiteral("</ul>\n");
         } else {
             html += QStringLiteral("<p>%1</p>\n").arg(renderInline(text));
         }
     }
     return html;
+}
+
+// The article's absolute address, as every article page of the encyclopedia
+// names it.
+QString canonicalLink(const QString &origin, const QString &title)
+{
+    return QStringLiteral("<link rel=\"canonical\" href=\"%1\">\n")
+        .arg((origin + QString::fromLatin1(ArticleCollection::articlePath(title))).toHtmlEscaped());
+}
+
+// Shows the target's address in place of the redirect's, keeping a fragment
+// the reader asked for, as the encyclopedia's own script does. The escaped
+// path needs no quoting in a script.
+QString addressRewrite(const QString &target)
+{
+    return QStringLiteral(
+               "<script>history.replaceState(history.state, '', '%1' + location.hash);</script>\n")
+        .arg(QString::fromLatin1(ArticleCollection::articlePath(target)));
+}
+
+QString redirectedFromNote(const QString &title)
+{
+    return QStringLiteral("<span class=\"mw-redirectedfrom\">(Redirected from <a "
+                          "href=\"/w/index.php?title=%1&amp;redirect=no\" class=\"mw-redirect\" "
+                          "title=\"%2\">%2</a>)</span>")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(title, "_:(),")).toHtmlEscaped(),
+             displayTitle(title).toHtmlEscaped());
 }
 
 } // namespace
@@ -154,19 +191,38 @@ bool ArticleCollection::contains(const QString &title) const
     return title == MainPage || m_markup.contains(title) || m_redirects.contains(title);
 }
 
-QString ArticleCollection::redirectTarget(const QString &title) const
-{
-    return m_redirects.value(title);
-}
-
-std::optional<QByteArray> ArticleCollection::page(const QString &title) const
+std::optional<QByteArray> ArticleCollection::page(const QString &title, const QString &origin) const
 {
     if (title == MainPage)
-        return renderPage(title, renderMarkup(mainPageMarkup()));
+        return renderPage(title, renderMarkup(mainPageMarkup()), canonicalLink(origin, title));
+    if (const auto redirect = m_redirects.constFind(title); redirect != m_redirects.cend()) {
+        const QString &target = *redirect;
+        const auto markup = m_markup.constFind(target);
+        // A redirect to no article is shown as itself.
+        if (markup == m_markup.cend())
+            return redirectPage(title, origin);
+        return renderPage(target, renderMarkup(*markup),
+                          canonicalLink(origin, target) + addressRewrite(target),
+                          redirectedFromNote(title));
+    }
     const auto it = m_markup.constFind(title);
     if (it == m_markup.cend())
         return std::nullopt;
-    return renderPage(title, renderMarkup(*it));
+    return renderPage(title, renderMarkup(*it), canonicalLink(origin, title));
+}
+
+std::optional<QByteArray> ArticleCollection::redirectPage(const QString &title,
+                                                          const QString &origin) const
+{
+    const auto redirect = m_redirects.constFind(title);
+    if (redirect == m_redirects.cend())
+        return std::nullopt;
+    return renderPage(title,
+                      QStringLiteral("<div class=\"redirectMsg\"><p>Redirect to:</p><ul "
+                                     "class=\"redirectText\"><li>%1</li></ul></div>\n")
+                          .arg(renderInline(QStringLiteral("[[%1]]").arg(*redirect))),
+                      canonicalLink(origin, title),
+                      QStringLiteral("<span id=\"redirectsub\">Redirect page</span>"));
 }
 
 QByteArray ArticleCollection::missingPage(const QString &title) const
@@ -175,9 +231,10 @@ QByteArray ArticleCollection::missingPage(const QString &title) const
                                  "There is no article with this title. Try the [[Main_Page]].")));
 }
 
-QByteArray ArticleCollection::pageOf(const QString &title, const QString &markup) const
+QByteArray ArticleCollection::pageOf(const QString &title, const QString &markup,
+                                     const QString &origin) const
 {
-    return renderPage(title, renderMarkup(markup));
+    return renderPage(title, renderMarkup(markup), canonicalLink(origin, title));
 }
 
 QByteArray ArticleCollection::blankPage() const
@@ -195,12 +252,15 @@ QByteArray ArticleCollection::articlePath(const QString &title)
     return "/wiki/" + QUrl::toPercentEncoding(title, "_:(),");
 }
 
-QByteArray ArticleCollection::renderPage(const QString &title, const QString &contentHtml) const
+QByteArray ArticleCollection::renderPage(const QString &title, const QString &contentHtml,
+                                         const QString &headHtml, const QString &subtitleHtml) const
 {
     QString html = m_template;
     html.replace(QStringLiteral("@DISPLAYTITLE@"), displayTitle(title).toHtmlEscaped());
     html.replace(QStringLiteral("@TITLE@"),
                  QString::fromLatin1(QUrl::toPercentEncoding(title, "_:(),")).toHtmlEscaped());
+    html.replace(QStringLiteral("@HEAD@"), headHtml);
+    html.replace(QStringLiteral("@SUBTITLE@"), subtitleHtml);
     html.replace(QStringLiteral("@CONTENT@"), contentHtml);
     return html.toUtf8();
 }

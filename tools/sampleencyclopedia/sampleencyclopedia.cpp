@@ -32,6 +32,14 @@ QString addressTitle(const QString &title)
     return QString(title).replace(u' ', u'_');
 }
 
+// A title given in a form's field, which writes its blanks as "+", in the
+// form it takes in an address.
+QString formTitle(const QUrlQuery &query, const QString &field)
+{
+    const QString value = query.queryItemValue(field, QUrl::FullyEncoded);
+    return addressTitle(QUrl::fromPercentEncoding(value.toLatin1().replace('+', ' ')).trimmed());
+}
+
 } // namespace
 
 SampleEncyclopedia::SampleEncyclopedia(quint32 seed, QObject *parent)
@@ -220,23 +228,25 @@ HttpResponse SampleEncyclopedia::respond(const QByteArray &method, const QByteAr
         return css;
     }
     if (path == QStringLiteral("/w/index.php")) {
-        // The skin's search box: "Go" to the article of that exact name. A
-        // form writes its blanks as "+".
-        const QString query =
-            QUrlQuery(url).queryItemValue(QStringLiteral("search"), QUrl::FullyEncoded);
-        const QString title = QUrl::fromPercentEncoding(query.toLatin1().replace('+', ' '))
-                                  .trimmed()
-                                  .replace(u' ', u'_');
+        const QUrlQuery query(url);
+        // A page by its title, a redirect followed unless asked otherwise, as
+        // the note on a page reached through a redirect links to it.
+        if (!query.hasQueryItem(QStringLiteral("search")))
+            return respondToArticle(formTitle(query, QStringLiteral("title")),
+                                    query.queryItemValue(QStringLiteral("redirect"))
+                                        != QStringLiteral("no"));
+        // The skin's search box: "Go" to the article of that exact name.
+        const QString title = formTitle(query, QStringLiteral("search"));
         if (hasPage(title))
             return HttpResponse::redirect(ArticleCollection::articlePath(title));
         return HttpResponse::html(404, m_articles.missingPage(title));
     }
     if (path.startsWith(WikiPrefix))
-        return respondToArticle(path.mid(WikiPrefix.size()));
+        return respondToArticle(path.mid(WikiPrefix.size()), true);
     return HttpResponse::text(404, "Not found");
 }
 
-HttpResponse SampleEncyclopedia::respondToArticle(const QString &title)
+HttpResponse SampleEncyclopedia::respondToArticle(const QString &title, bool followRedirect)
 {
     if (title == RandomPage)
         return HttpResponse::redirect(ArticleCollection::articlePath(takeRandomArticle()));
@@ -244,9 +254,11 @@ HttpResponse SampleEncyclopedia::respondToArticle(const QString &title)
         return HttpResponse::html(200, m_articles.blankPage());
     if (m_generated)
         return respondToGeneratedPage(title);
-    if (const QString target = m_articles.redirectTarget(title); !target.isEmpty())
-        return HttpResponse::redirect(ArticleCollection::articlePath(target));
-    if (const auto page = m_articles.page(title))
+    if (!followRedirect) {
+        if (const auto page = m_articles.redirectPage(title, origin()))
+            return HttpResponse::html(200, *page);
+    }
+    if (const auto page = m_articles.page(title, origin()))
         return HttpResponse::html(200, *page);
     return HttpResponse::html(404, m_articles.missingPage(title));
 }
@@ -255,16 +267,17 @@ HttpResponse SampleEncyclopedia::respondToGeneratedPage(const QString &title) co
 {
     if (title == MainPage) {
         return HttpResponse::html(
-            200,
-            m_articles.pageOf(title, QStringLiteral("A generated encyclopedia of %1 pages. "
-                                                    "Start on a [[Special:Random|random page]].")
-                                         .arg(m_graph.writtenCount())));
+            200, m_articles.pageOf(title,
+                                   QStringLiteral("A generated encyclopedia of %1 pages. "
+                                                  "Start on a [[Special:Random|random page]].")
+                                       .arg(m_graph.writtenCount()),
+                                   origin()));
     }
     const qint32 page = m_graph.find(QString(title).replace(u'_', u' '));
     if (page < 0 || m_graph.has(page, LinkGraph::Missing))
         return HttpResponse::html(404, m_articles.missingPage(title));
-    return HttpResponse::html(200,
-                              m_articles.pageOf(title, GraphGenerator::pageMarkup(m_graph, page)));
+    return HttpResponse::html(
+        200, m_articles.pageOf(title, GraphGenerator::pageMarkup(m_graph, page), origin()));
 }
 
 // Every request is counted before a fault is played, so that a test sees the

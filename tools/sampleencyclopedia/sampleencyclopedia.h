@@ -18,8 +18,10 @@ struct HttpResponse;
 
 // A small encyclopedia served over HTTP or HTTPS on the loopback interface:
 // linked articles under /wiki/, Special:Random as a redirect to an article
-// picked by a seeded generator, redirect articles, a page holding a frame, a
-// blank page, and pages marked up like the real encyclopedia's default skin.
+// picked by a seeded generator, redirect titles answered with their target's
+// page as the real encyclopedia answers them, a page holding a frame, a blank
+// page, and pages marked up like the real encyclopedia's default skin, each
+// article's with its canonical link.
 // The API at /w/api.php answers about the same pages as the real one does
 // (see ApiQuery), and can be told to fail as a busy server fails. It can play
 // a far server, for pages and API alike, and it keeps count of the
@@ -91,7 +93,9 @@ private:
                          const QByteArray &body);
     HttpResponse respondToApi(const QByteArray &method, const QByteArray &target,
                               const QByteArray &body);
-    HttpResponse respondToArticle(const QString &title);
+    // A redirect's title gives its target's page unless followRedirect is
+    // off, then its own.
+    HttpResponse respondToArticle(const QString &title, bool followRedirect);
     HttpResponse respondToGeneratedPage(const QString &title) const;
     bool hasPage(const QString &title) const;
     QString takeRandomArticle();

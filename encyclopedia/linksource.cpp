@@ -1,0 +1,31 @@
+#include "encyclopedia/linksource.h"
+
+WikiLinkSource::WikiLinkSource(WikiApi &api)
+    : m_api(api)
+{}
+
+void WikiLinkSource::links(const QStringList &titles, PageLinksDone done, Gate gate)
+{
+    WikiQueries::pageLinks(m_api, titles, std::move(done), std::move(gate));
+}
+
+void WikiLinkSource::linksHere(const QStringList &titles, BacklinksDone done, Gate gate)
+{
+    WikiQueries::backlinks(m_api, titles, std::move(done), std::move(gate));
+}
+
+void WikiLinkSource::linksAmong(const QStringList &froms, const QStringList &tos,
+                                PageListsDone done)
+{
+    WikiQueries::linksAmong(m_api, froms, tos, std::move(done));
+}
+
+void WikiLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
+{
+    WikiQueries::resolve(m_api, titles, std::move(done), std::move(gate));
+}
+
+void WikiLinkSource::names(const QStringList &titles, NamesDone done, Gate gate)
+{
+    WikiQueries::names(m_api, titles, std::move(done), std::move(gate));
+}

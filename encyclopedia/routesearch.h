@@ -1,0 +1,66 @@
+#pragma once
+
+#include "encyclopedia/linksource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The shortest route by links from one article to another: as few clicks as a
+// player could have made. A breadth-first search from both ends at once,
+// forward along the pages' links and backward along the pages that link to
+// the target; a link to a redirect is one click, to the redirect's article.
+// It always widens the side with fewer titles left to ask about, fifty titles
+// a question, one request at a time, and stops at its bounds: then it tells
+// how many clicks it has proved a route to need more than, never a guess.
+namespace RouteSearch {
+
+struct Limits
+{
+    int maxRequests = 40;
+    int maxMs = 10000;
+};
+
+enum class Outcome {
+    // The route is a shortest one.
+    Found,
+    // There is none: every page that one side can reach was asked about.
+    Unreachable,
+    // The bounds came first.
+    BeyondBound,
+    // The encyclopedia could not be asked.
+    Failed,
+};
+
+struct Result
+{
+    Outcome outcome = Outcome::Failed;
+    // Found: a shortest route, the start first and the target last (both as
+    // given), the articles passed through between them. BeyondBound and
+    // Failed: a route that was found but not proved the shortest (it is at
+    // most one click longer than moreThanClicks + 1), or none.
+    QStringList route;
+    // BeyondBound and Failed: there is no route of this many clicks or
+    // fewer; -1 when not even one of no click is ruled out (the start may be
+    // a redirect to the target).
+    int moreThanClicks = -1;
+    // Failed: the encyclopedia's error.
+    QString error;
+    // The API requests that the search sent, and the time it took.
+    int requests = 0;
+    qint64 elapsedMs = 0;
+
+    int clicks() const { return int(route.size()) - 1; }
+};
+
+using Done = std::function<void(const Result &result)>;
+
+// Starts a search for a route from start to target (titles as the API writes
+// them). It answers from the event loop, never from inside this call, and
+// keeps itself alive until then; the source must outlive it, or cancel it
+// first. The same titles answer a route of no click without a request.
+Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
+            Done done);
+
+} // namespace RouteSearch
