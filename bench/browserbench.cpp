@@ -178,11 +178,9 @@ int main(int argc, char *argv[])
         out << name << " / floor: " << medians.value(QString::fromLatin1(name)) / floor << "x"
             << Qt::endl;
     const double startFloor = roundTripMs + medians.value(QStringLiteral("start loopback"));
-    out << "start floor: one round trip and the loopback time, " << startFloor << " ms"
-        << Qt::endl;
+    out << "start floor: one round trip and the loopback time, " << startFloor << " ms" << Qt::endl;
     out << "start warm / start floor: " << medians.value(QStringLiteral("start warm")) / startFloor
         << "x" << Qt::endl;
-    out << "target: warm within 1.2x the floor, start warm within 1.2x the start floor"
-        << Qt::endl;
+    out << "target: warm within 1.2x the floor, start warm within 1.2x the start floor" << Qt::endl;
     return 0;
 }

@@ -67,8 +67,7 @@ public:
     int listedPerRequest() const override { return WikiQueries::ListedPerRequest; }
     void links(const QStringList &titles, PageLinksDone done, Gate gate) override;
     void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) override;
-    void linksAmong(const QStringList &froms, const QStringList &tos,
-                    PageListsDone done) override;
+    void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

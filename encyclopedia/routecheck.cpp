@@ -101,16 +101,36 @@ private:
     {
         if (m_finished)
             return;
-        if (m_asked == m_questions.size()) {
-            finish(gaps(), {});
+        if (m_asked < m_questions.size()) {
+            const Question &question = m_questions.at(m_asked++);
+            m_source.linksAmong(question.froms, question.tos,
+                                [self = shared_from_this()](
+                                    const QHash<QString, QStringList> &pages,
+                                    const QString &error) { self->answered(pages, error); });
             return;
         }
-        const Question &question = m_questions.at(m_asked++);
-        m_source.linksAmong(question.froms, question.tos,
-                            [self = shared_from_this()](const QHash<QString, QStringList> &pages,
-                                                        const QString &error) {
-                                self->answered(pages, error);
-                            });
+        const QList<QList<Step>> found = gaps();
+        if (m_askedNames) {
+            finish(found, {});
+            return;
+        }
+        m_askedNames = true;
+        QStringList pages;
+        for (const QList<Step> &steps : found) {
+            for (const Step &step : steps) {
+                if (!pages.contains(step.to))
+                    pages.append(step.to);
+            }
+        }
+        if (pages.isEmpty()) {
+            finish(found, {});
+            return;
+        }
+        m_source.names(pages,
+                       [self = shared_from_this(),
+                        found](const QHash<QString, LinkSource::Names> &names,
+                               const QString &error) { self->namesAnswered(found, names, error); },
+                       {});
     }
 
     void answered(const QHash<QString, QStringList> &pages, const QString &error)
@@ -129,13 +149,46 @@ private:
         askNext();
     }
 
+    // The steps that seem gaps, asked again for links to the redirects to
+    // where they lead: a link to a redirect is one to its article.
+    void namesAnswered(const QList<QList<Step>> &found,
+                       const QHash<QString, LinkSource::Names> &names, const QString &error)
+    {
+        if (m_finished)
+            return;
+        if (!error.isEmpty()) {
+            finish({}, error);
+            return;
+        }
+        QList<Step> again;
+        for (const QList<Step> &steps : found) {
+            for (const Step &step : steps) {
+                for (const QString &redirect : names.value(step.to).redirects) {
+                    again.append({step.index, step.from, redirect});
+                    m_redirectsTo[redirect].insert(step.to);
+                }
+            }
+        }
+        m_questions += questions(again);
+        askNext();
+    }
+
+    bool linked(const QString &from, const QString &to) const
+    {
+        for (const QString &linked : m_links.value(from)) {
+            if (linked == to || m_redirectsTo.value(linked).contains(to))
+                return true;
+        }
+        return false;
+    }
+
     QList<QList<Step>> gaps() const
     {
         QList<QList<Step>> found;
         for (const QList<Step> &steps : m_steps) {
             QList<Step> route;
             for (const Step &step : steps) {
-                if (!m_links.value(step.from).contains(step.to))
+                if (!linked(step.from, step.to))
                     route.append(step);
             }
             found.append(route);
@@ -156,7 +209,12 @@ private:
     QList<QList<Step>> m_steps;
     QList<Question> m_questions;
     qsizetype m_asked = 0;
+    bool m_askedNames = false;
+    // Which of the titles asked about each page links to.
     QHash<QString, QSet<QString>> m_links;
+    // The redirects to the pages of the steps that seemed gaps, and those
+    // pages.
+    QHash<QString, QSet<QString>> m_redirectsTo;
     bool m_finished = false;
 };
 

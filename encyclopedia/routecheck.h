@@ -13,7 +13,8 @@
 // (readable titles: blanks, decoded). Each step is a link of the page before
 // it, or a return to a page reached earlier in the route (Back, and Forward
 // after it), or stays on the same article (a redirect's title followed by its
-// article's); anything else is a gap.
+// article's); anything else is a gap. A link to a redirect is a link to its
+// article too, for a route that shows only the article it led to.
 namespace RouteCheck {
 
 // The step from route[index] to route[index + 1].
@@ -47,9 +48,11 @@ QList<Question> questions(const QList<Step> &steps);
 // gaps at all.
 using Done = std::function<void(const QList<QList<Step>> &gaps, const QString &error)>;
 
-// Starts checking the routes, asking the questions one after the other. It
-// answers from the event loop, never from inside this call, and keeps itself
-// alive until then; the source must outlive it, or cancel it first.
+// Starts checking the routes, asking the questions one after the other; the
+// steps that seem gaps are asked once more, with the redirects to the pages
+// they lead to. It answers from the event loop, never from inside this call,
+// and keeps itself alive until then; the source must outlive it, or cancel it
+// first.
 Cancel check(LinkSource &source, const QList<QStringList> &routes, Done done);
 
 } // namespace RouteCheck

@@ -26,8 +26,9 @@ struct Node
     // Its links (forward) or the ways into it (backward) are known, or are
     // another title's: it is not asked about.
     bool expanded = false;
-    // Its article (forward) or the redirects to it (backward) are known.
-    bool resolved = false;
+    // Its article (forward), or its article and the redirects to it
+    // (backward), are known.
+    bool settled = false;
 };
 
 // One side of the search, widened a level at a time: every node above the
@@ -52,7 +53,7 @@ struct Side
     bool unsettled(const QString &title) const
     {
         const Node &node = *nodes.constFind(title);
-        return !node.expanded && !node.resolved;
+        return !node.expanded && !node.settled;
     }
 
     // Titles of the level not handed out yet.
@@ -62,8 +63,7 @@ struct Side
                              [this](const QString &title) { return waiting(title); });
     }
 
-    // Titles of the level whose article (or redirects) are not known, those
-    // being asked about among them.
+    // Titles of the level not settled, those being asked about among them.
     qsizetype unsettledCount() const
     {
         return std::count_if(frontier.cbegin(), frontier.cend(),
@@ -148,11 +148,13 @@ public:
     }
 
 private:
-    // What to ask next, or the answer. A route one click longer than proved
-    // may still have a click too many: the titles at the levels being
-    // widened could be redirects that meet the other side a click sooner,
-    // which asking where they lead (or which redirects lead to them) tells
-    // for far fewer requests than asking for their links.
+    // What to ask next, or the answer. The sides meet at a title that both
+    // hold; as only one side goes past its level at a time, a route found is
+    // at most one click longer than proved. It may still have a click too
+    // many: the titles of the levels being widened could be redirects that
+    // meet the other side a click sooner, which asking where they lead (or
+    // which redirects lead to them) tells for far fewer requests than asking
+    // for their links.
     void step()
     {
         if (m_finished)
@@ -175,10 +177,20 @@ private:
                             : Backward);
             return;
         }
-        // The target's side first on a tie, so that the target is the first
-        // title asked about: a target that is a redirect is known by its
-        // article only from then on, and nothing is proved before.
-        widen(m_sides[Forward].left() < m_sides[Backward].left() ? Forward : Backward);
+        widen(nextToWiden());
+    }
+
+    // A level begun is finished first. Otherwise the side with fewer titles
+    // left, the target's on a tie, so that the target is the first title
+    // asked about: a target that is a redirect is known by its article only
+    // from then on, and nothing is proved before.
+    Direction nextToWiden() const
+    {
+        const Side &forward = m_sides[Forward];
+        const Side &backward = m_sides[Backward];
+        if (forward.handedOut > 0 || backward.handedOut > 0)
+            return forward.handedOut > 0 ? Forward : Backward;
+        return forward.left() < backward.left() ? Forward : Backward;
     }
 
     void widen(Direction direction)
@@ -234,6 +246,9 @@ private:
     {
         const QStringList titles =
             m_sides[direction].unsettledTitles(WikiQueries::TitlesPerRequest);
+        // A level with nothing left to settle would have proved the route
+        // found the shortest.
+        Q_ASSERT(!titles.isEmpty());
         const auto self = shared_from_this();
         if (direction == Forward) {
             m_source.articles(
@@ -276,17 +291,11 @@ private:
         Side &side = m_sides[Forward];
         side.titles += titles.size();
         for (const QString &title : titles) {
-            Node &node = side.nodes[title];
-            node.expanded = true;
-            node.resolved = true;
             const LinkSource::PageLinks page = pages.value(title);
             side.entries += page.links.size();
-            const int depth = node.depth;
-            const QString link = node.link;
-            if (!page.article.isEmpty() && page.article != title) {
-                node.article = page.article;
-                settle(Forward, page.article, depth, link, page.article);
-            }
+            side.nodes[title].expanded = true;
+            learnArticle(title, page.article);
+            const int depth = side.nodes.value(title).depth;
             for (const QString &linked : page.links)
                 reach(Forward, linked, depth + 1, title);
         }
@@ -300,20 +309,11 @@ private:
         Side &side = m_sides[Backward];
         side.titles += titles.size();
         for (const QString &title : titles) {
-            Node &node = side.nodes[title];
-            node.expanded = true;
-            node.resolved = true;
             const LinkSource::Backlinks ways = pages.value(title);
             side.entries += ways.articles.size() + ways.redirects.size();
-            const int depth = node.depth;
-            const QString link = node.link;
-            const QString article = ways.article.isEmpty() ? title : ways.article;
-            if (article != title) {
-                node.article = article;
-                settle(Backward, article, depth, link, article);
-            }
-            for (const QString &redirect : ways.redirects)
-                settle(Backward, redirect, depth, link, article);
+            side.nodes[title].expanded = true;
+            learnNames(title, ways.article, ways.redirects);
+            const int depth = side.nodes.value(title).depth;
             for (const QString &linking : ways.articles)
                 reach(Backward, linking, depth + 1, title);
         }
@@ -324,41 +324,48 @@ private:
     void readArticles(const QStringList &titles,
                       const QHash<QString, WikiAnswers::Article> &articles)
     {
-        Side &side = m_sides[Forward];
-        for (const QString &title : titles) {
-            Node &node = side.nodes[title];
-            node.resolved = true;
-            const QString article = articles.value(title).title;
-            const int depth = node.depth;
-            const QString link = node.link;
-            if (!article.isEmpty() && article != title) {
-                node.article = article;
-                settle(Forward, article, depth, link, article);
-            }
-        }
-        side.descendIfDone();
+        for (const QString &title : titles)
+            learnArticle(title, articles.value(title).title);
+        m_sides[Forward].descendIfDone();
         step();
     }
 
     void readNames(const QStringList &titles, const QHash<QString, LinkSource::Names> &names)
     {
-        Side &side = m_sides[Backward];
-        for (const QString &title : titles) {
-            Node &node = side.nodes[title];
-            node.resolved = true;
-            const LinkSource::Names found = names.value(title);
-            const int depth = node.depth;
-            const QString link = node.link;
-            const QString article = found.article.isEmpty() ? title : found.article;
-            if (article != title) {
-                node.article = article;
-                settle(Backward, article, depth, link, article);
-            }
-            for (const QString &redirect : found.redirects)
-                settle(Backward, redirect, depth, link, article);
-        }
-        side.descendIfDone();
+        for (const QString &title : titles)
+            learnNames(title, names.value(title).article, names.value(title).redirects);
+        m_sides[Backward].descendIfDone();
         step();
+    }
+
+    // The article that a title of the start's side names.
+    void learnArticle(const QString &title, const QString &article)
+    {
+        Node &node = m_sides[Forward].nodes[title];
+        node.settled = true;
+        if (article.isEmpty() || article == title)
+            return;
+        node.article = article;
+        const int depth = node.depth;
+        const QString link = node.link;
+        settle(Forward, article, depth, link, article);
+    }
+
+    // The names of a title of the target's side: the target may be asked
+    // for under a redirect's title.
+    void learnNames(const QString &title, const QString &article, const QStringList &redirects)
+    {
+        Node &node = m_sides[Backward].nodes[title];
+        node.settled = true;
+        const QString named = article.isEmpty() ? title : article;
+        const int depth = node.depth;
+        const QString link = node.link;
+        if (named != title) {
+            node.article = named;
+            settle(Backward, named, depth, link, named);
+        }
+        for (const QString &redirect : redirects)
+            settle(Backward, redirect, depth, link, named);
     }
 
     // A title found a level further: it will be asked about.
@@ -389,7 +396,7 @@ private:
             side.nodes.insert(title, settled);
         } else {
             found->expanded = true;
-            found->resolved = true;
+            found->settled = true;
         }
         meet(title);
     }
@@ -407,10 +414,11 @@ private:
         }
     }
 
-    // No route has this many clicks or fewer. Every route that short meets
-    // the other side at a title both sides hold, or at a redirect between
-    // the levels being widened on each side, unless either level is settled
-    // already.
+    // No route has this many clicks or fewer. With every level above each
+    // side's frontier asked about, a route no longer than the two levels
+    // together holds a title that both sides know, unless it passes from one
+    // frontier to the other through a redirect, which settling either
+    // frontier whole rules out.
     int provenBound() const
     {
         const Side &forward = m_sides[Forward];

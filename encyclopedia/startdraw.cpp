@@ -53,12 +53,11 @@ void draw(WikiApi &api, const QString &target, const QStringList &otherNames, Do
                 done({}, {});
                 return;
             }
-            WikiQueries::linksAmong(api, titles, names,
-                                    [titles, done](const QHash<QString, QStringList> &links,
-                                                   const QString &error) {
-                                        done(error.isEmpty() ? choose(titles, links) : QString(),
-                                             error);
-                                    });
+            WikiQueries::linksAmong(
+                api, titles, names,
+                [titles, done](const QHash<QString, QStringList> &links, const QString &error) {
+                    done(error.isEmpty() ? choose(titles, links) : QString(), error);
+                });
         });
 }
 

@@ -60,7 +60,7 @@ private:
             return;
         }
         m_api.query(query, [self = shared_from_this(), query](const QJsonObject &reply,
-                                                               const QString &error) {
+                                                              const QString &error) {
             self->answered(query, reply, error);
         });
     }
@@ -142,7 +142,8 @@ void askLists(WikiApi &api, const QStringList &titles, const QUrlQuery &paramete
     askInBatches(
         api, titles, parameters,
         [lists, list, redirectsApart](const QJsonObject &reply, const QStringList &batch) {
-            const QHash<QString, WikiAnswers::Article> resolved = WikiAnswers::resolved(reply, batch);
+            const QHash<QString, WikiAnswers::Article> resolved =
+                WikiAnswers::resolved(reply, batch);
             for (auto it = resolved.cbegin(); it != resolved.cend(); ++it)
                 lists->articles.insert(it.key(), it->title);
             WikiAnswers::addPageLists(reply, list, lists->entries,
@@ -203,16 +204,15 @@ public:
         parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("links"));
         parameters.addQueryItem(QStringLiteral("pllimit"), QStringLiteral("max"));
         parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(round));
-        askLists(
-            m_api, m_from, parameters, QLatin1String("links"), false,
-            [self = shared_from_this(), round](const Lists &lists, const QString &error) {
-                self->read(lists, round);
-                if (error.isEmpty())
-                    self->askRound();
-                else
-                    self->m_done(self->m_pages, error);
-            },
-            {});
+        askLists(m_api, m_from, parameters, QLatin1String("links"), false,
+                 [self = shared_from_this(), round](const Lists &lists, const QString &error) {
+                     self->read(lists, round);
+                     if (error.isEmpty())
+                         self->askRound();
+                     else
+                         self->m_done(self->m_pages, error);
+                 },
+                 {});
     }
 
 private:
@@ -309,8 +309,7 @@ void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate
         gate);
 }
 
-void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to,
-                PageListsDone done)
+void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to, PageListsDone done)
 {
     std::make_shared<LinksAmong>(api, from, to, std::move(done))->askRound();
 }

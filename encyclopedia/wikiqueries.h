@@ -83,8 +83,7 @@ void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate
 // titles as asked, fifty of "to" a round: a page asked under a redirect's
 // title is the redirect's article, and links to that article too, as the
 // redirect's own page does.
-void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to,
-                PageListsDone done);
+void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to, PageListsDone done);
 // The names of each page, keyed by the titles as asked; the redirects are
 // articles' titles only. Titles that the answers do not speak of are left
 // out.

@@ -142,6 +142,7 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_reportPrefix(makeReportPrefix())
 {
+    connect(this, &QWebEnginePage::loadFinished, this, &BrowserPage::redrawResults);
     scripts().insert(documentScript(
         ReporterName, QString::fromLatin1(ReporterSource)
                           .replace(QStringLiteral("@PREFIX@"), scriptLiteral(m_reportPrefix))));
@@ -168,11 +169,21 @@ void BrowserPage::setResults(const QJsonObject &results)
     QFile drawing(QStringLiteral(":/pages/results.js"));
     if (!drawing.open(QIODevice::ReadOnly))
         throw std::runtime_error("The results drawing is missing from the program.");
-    QWebEngineScript script =
-        documentScript(ResultsName, QString::fromUtf8(drawing.readAll()) + u'('
-                                        + scriptLiteral(results) + QStringLiteral(");"));
+    const QString source =
+        QString::fromUtf8(drawing.readAll()) + u'(' + scriptLiteral(results) + QStringLiteral(");");
+    QWebEngineScript script = documentScript(ResultsName, source);
     script.setRunsOnSubFrames(false);
     scripts().insert(script);
+    // A results page already showing, or whose loading has begun with the
+    // results before these, draws them again in place once loaded.
+    m_resultsSource = source;
+    runJavaScript(source, QWebEngineScript::ApplicationWorld);
+}
+
+void BrowserPage::redrawResults(bool loaded)
+{
+    if (loaded && !m_resultsSource.isEmpty() && url().scheme() == QLatin1String("qrc"))
+        runJavaScript(m_resultsSource, QWebEngineScript::ApplicationWorld);
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

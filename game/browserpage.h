@@ -22,8 +22,9 @@ public:
     void setDocumentStyleSheets(const QStringList &sheets);
 
     // The results of the race, drawn by the game's own results pages (those
-    // in its resources) loaded from now on. Handed over as data and shown as
-    // text only: nothing in them becomes markup or script.
+    // in its resources) loaded from now on, and by the one showing now.
+    // Handed over as data and shown as text only: nothing in them becomes
+    // markup or script.
     void setResults(const QJsonObject &results);
 
 signals:
@@ -42,5 +43,9 @@ protected:
                                   int lineNumber, const QString &sourceID) override;
 
 private:
+    void redrawResults(bool loaded);
+
     const QString m_reportPrefix;
+    // The drawing of the latest results, with them.
+    QString m_resultsSource;
 };

@@ -10,8 +10,8 @@
 #include "game/findguard.h"
 #include "game/race.h"
 #include "game/racehistory.h"
-#include "game/racereview.h"
 #include "game/raceresults.h"
+#include "game/racereview.h"
 #include "game/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -159,11 +159,11 @@ void TForm2::drawStart(const QStringList &targetNames)
 {
     if (!m_drawingStart)
         return;
-    StartDraw::draw(wiki(), m_targetTitle.isEmpty() ? RaceRules::readableTitle(TargetArticle)
-                                                    : m_targetTitle,
-                    targetNames, [this](const QString &start, const QString &error) {
-                        runGuarded(this, [&] { startDrawn(start, error); });
-                    });
+    StartDraw::draw(
+        wiki(), m_targetTitle.isEmpty() ? RaceRules::readableTitle(TargetArticle) : m_targetTitle,
+        targetNames, [this](const QString &start, const QString &error) {
+            runGuarded(this, [&] { startDrawn(start, error); });
+        });
 }
 
 // The draw's answer, or its deadline: whichever comes first counts.
@@ -589,8 +589,14 @@ void TForm2::brwsNavigateComplete2(const QString &url)
     const Race::Step step = race().ownNavigation(url, m_raceClock.elapsed());
     if (step.announced)
         Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
-    if (step.won)
+    if (step.won) {
         ownWin();
+    } else if (step.announced && !m_resultsPageUrl.isEmpty()) {
+        // The race is over, yet the view is on an article again: the page
+        // that was loading as it ended (a redirect's, whose script puts the
+        // article's address in its place) took the results page's place.
+        navigate(m_resultsPageUrl);
+    }
 }
 
 void TForm2::brwsPageIdentified(const QString &, const QString &canonicalUrl)
@@ -628,6 +634,7 @@ void TForm2::endGame(const QString &pageUrl)
     makeBrowser();
     brws->browserPage()->setResults(
         RaceResults::pageData(race(), nick, now, m_review ? &*m_review : nullptr));
+    m_resultsPageUrl = pageUrl;
     navigate(pageUrl);
     GameOpen = false;
     Button3->setEnabled(false);
@@ -661,8 +668,7 @@ void TForm2::reviewRace()
     m_links = std::make_unique<WikiLinkSource>(wiki());
     m_cancelReview = RaceReview::run(
         *m_links, starts, m_targetTitle.isEmpty() ? race().targetTitle() : m_targetTitle, routes,
-        RouteSearch::Limits{},
-        [this](const RaceResults::LinkReview &review) {
+        RouteSearch::Limits{}, [this](const RaceResults::LinkReview &review) {
             runGuarded(this, [&] { raceReviewed(review); });
         });
 }
@@ -674,19 +680,16 @@ void TForm2::raceReviewed(const RaceResults::LinkReview &review)
     const QString nick = Vortex1->IrcOptions.MyNick;
     for (const QString &line : RaceResults::reviewLines(race(), nick, review))
         log(line);
-    // The results page shows it too, drawn again if it is showing.
+    // The results page shows it too.
     brws->browserPage()->setResults(RaceResults::pageData(race(), nick, m_endedAt, &review));
-    if (brws->url().scheme() == QLatin1String("qrc"))
-        brws->reload();
 }
 
 Race &TForm2::race()
 {
     if (!m_race)
-        m_race = std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle,
-                                        [this](const QString &nick) {
-                                            return Vortex1->FoldName(nick);
-                                        });
+        m_race =
+            std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle,
+                                   [this](const QString &nick) { return Vortex1->FoldName(nick); });
     return *m_race;
 }
 

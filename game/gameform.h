@@ -142,6 +142,8 @@ private:
     std::unique_ptr<WikiLinkSource> m_links;
     Cancel m_cancelReview;
     bool m_reviewStarted = false;
+    // The page that tells the race's end, once it has ended.
+    QString m_resultsPageUrl;
     std::optional<RaceResults::LinkReview> m_review;
     qint64 m_endedAt = 0;
 

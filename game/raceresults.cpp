@@ -135,8 +135,7 @@ QStringList reviewLines(const Race &race, const QString &ownNick, const LinkRevi
     return lines;
 }
 
-QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now,
-                     const LinkReview *review)
+QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const LinkReview *review)
 {
     const QList<Race::Player> standings = race.standings();
     QString outcome;

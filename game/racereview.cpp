@@ -28,11 +28,11 @@ public:
             return;
         if (m_review.shortest.size() < m_starts.size()) {
             const QString start = m_starts.at(m_review.shortest.size());
-            m_cancel = RouteSearch::find(m_source, start, m_target, m_limits,
-                                         [self = shared_from_this(),
-                                          start](const RouteSearch::Result &result) {
-                                             self->found(start, result);
-                                         });
+            m_cancel = RouteSearch::find(
+                m_source, start, m_target, m_limits,
+                [self = shared_from_this(), start](const RouteSearch::Result &result) {
+                    self->found(start, result);
+                });
             return;
         }
         QList<QStringList> paths;
@@ -82,8 +82,8 @@ private:
         m_review.checkError = error;
         for (qsizetype i = 0; i < gaps.size() && i < m_routes.size(); ++i)
             for (const RouteCheck::Step &step : gaps.at(i))
-                m_review.gaps[m_routes.at(i).first] << RaceResults::LinkReview::Gap{
-                    step.index, step.from, step.to};
+                m_review.gaps[m_routes.at(i).first]
+                    << RaceResults::LinkReview::Gap{step.index, step.from, step.to};
         if (!m_cancelled)
             m_done(m_review);
     }

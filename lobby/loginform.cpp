@@ -2,8 +2,8 @@
 
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
-#include "game/racerules.h"
 #include "game/gameform.h"
+#include "game/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
 #include "messaging/irclines.h"

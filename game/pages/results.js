@@ -105,6 +105,12 @@
             return;
         if (results.outcome)
             outcome.textContent = results.outcome;
+        // Drawn again when more is known: what was drawn before goes.
+        routes.textContent = '';
+        table.textContent = '';
+        const checkError = document.getElementById('check-error');
+        if (checkError)
+            checkError.remove();
         const shortestRoutes = results.shortest || [];
         let steps = 1;
         for (const player of results.players)
@@ -119,9 +125,10 @@
         for (const found of shortestRoutes)
             routes.appendChild(shortest(found));
         if (results.checkError) {
-            race.appendChild(element('p', 'check-error',
+            const note = race.appendChild(element('p', 'check-error',
                                      'The routes could not be checked against the ' +
                                      'encyclopedia (' + results.checkError + ').'));
+            note.id = 'check-error';
         }
         race.hidden = results.players.length === 0;
     }

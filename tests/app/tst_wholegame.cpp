@@ -115,7 +115,8 @@ private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
     void joinFirstGame(GameCopy &copy);
     void everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol);
-    void everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copies, const QString &start);
+    void everyCopyShowsTheShortestRoute(const QList<std::pair<GameCopy *, bool>> &copies,
+                                        const QString &start);
 
     TestCertificates m_certificates;
     // A server and an encyclopedia of its own for each game, so that no player
@@ -245,7 +246,9 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
                                   QUrl(other->settings.GameOverPageUrl), PageTimeoutMs);
     }
     everyCopyTellsTheRaceBack(*alice, *bob, *carol);
-    everyCopyShowsTheShortestRoute({alice.get(), bob.get(), carol.get()}, startArticle);
+    // Carol, come late, knows Alice's route only from her win.
+    everyCopyShowsTheShortestRoute({{alice.get(), true}, {bob.get(), true}, {carol.get(), false}},
+                                   startArticle);
 
     // Each copy keeps the race, once, in its player's history.
     const QStringList kept = historyLines().mid(racesKept);
@@ -265,7 +268,9 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     // Alice leaves: the game is taken off the lobbies and she restarts.
     QVERIFY(aliceGame.close());
     QCOMPARE(alice->restarts, 1);
-    QTRY_COMPARE(dora->gameListEntries(), QStringList());
+    // The program would end there and send its farewells at once; the
+    // test's copy stays, and they wait their turn behind the race's lines.
+    QTRY_COMPARE_WITH_TIMEOUT(dora->gameListEntries(), QStringList(), PageTimeoutMs);
     QTRY_VERIFY(bob->gameLog().endsWith(QStringLiteral("> Alice left the game.")));
     QVERIFY(bobGame.close());
     QVERIFY(carolGame.close());
@@ -345,17 +350,17 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
 // Once the race is over, each copy finds the shortest route from the start
 // and checks every route: Alice's jump to the redirect is no link of the
 // start's (the start is never one click from the target under any name).
-void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copies,
+void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<std::pair<GameCopy *, bool>> &copies,
                                                    const QString &start)
 {
     const QString readableStart = QString(start).replace(QLatin1Char('_'), QLatin1Char(' '));
     const QString gap = QStringLiteral("no link from ") + readableStart + QStringLiteral(" to USA");
     const QRegularExpression shortestLine(
-        QLatin1Char('^') + QRegularExpression::escape(QStringLiteral("> Shortest route: ")
-                                                      + readableStart
-                                                      + QStringLiteral(" \u2192 "))
+        QLatin1Char('^')
+        + QRegularExpression::escape(QStringLiteral("> Shortest route: ") + readableStart
+                                     + QStringLiteral(" \u2192 "))
         + QStringLiteral(".*United States \\((\\d+) clicks\\)$"));
-    for (GameCopy *copy : copies) {
+    for (const auto &[copy, seesAlicesJump] : copies) {
         QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Shortest route: ")),
                                  PageTimeoutMs);
         const QStringList lines = copy->gameLog().split(QLatin1Char('\n'));
@@ -366,7 +371,8 @@ void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copi
         QVERIFY2(match.hasMatch(), qPrintable(*found));
         const int clicks = match.captured(1).toInt();
         QVERIFY(clicks >= 2);
-        QVERIFY2(lines.contains(QStringLiteral("> Alice: ") + gap), qPrintable(copy->gameLog()));
+        QVERIFY2(lines.contains(QStringLiteral("> Alice: ") + gap) == seesAlicesJump,
+                 qPrintable(copy->gameLog()));
 
         // The results page draws it too, beside the players' routes.
         auto *page = copy->gameControl<BrowserView>(QStringLiteral("brws"))->page();
@@ -380,7 +386,7 @@ void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<GameCopy *> &copi
         QCOMPARE(stations.first(), readableStart);
         QCOMPARE(stations.last(), QStringLiteral("United States"));
         for (const QJsonValue route : shown.value("routes").toArray()) {
-            const bool alice = route["nick"].toString() == QLatin1String("Alice");
+            const bool alice = seesAlicesJump && route["nick"].toString() == QLatin1String("Alice");
             QCOMPARE(route["gaps"].toVariant().toStringList(),
                      alice ? QStringList{gap} : QStringList{});
             QCOMPARE(route["gapStations"].toVariant().toStringList(),

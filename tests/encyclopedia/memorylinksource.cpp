@@ -177,8 +177,9 @@ void MemoryLinkSource::links(const QStringList &titles, PageLinksDone done, Gate
         for (const QString &page : std::as_const(articles))
             listed.last() += linksOf(page).size();
     }
-    send(requestsFor(listed), gate,
-         [pages, done](const QString &error) { done(error.isEmpty() ? pages : decltype(pages)(), error); });
+    send(requestsFor(listed), gate, [pages, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    });
 }
 
 void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, Gate gate)
@@ -189,8 +190,7 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
     for (const QStringList &batch : batches(titles)) {
         QSet<QString> articles;
         for (const QString &title : batch) {
-            Backlinks ways{article(title), linkingTo(article(title)),
-                           redirectsTo(article(title))};
+            Backlinks ways{article(title), linkingTo(article(title)), redirectsTo(article(title))};
             for (const QString &redirect : std::as_const(ways.redirects))
                 ways.articles += linkingTo(redirect);
             ways.articles.removeDuplicates();
@@ -211,8 +211,9 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
             listed.last() += m_here.value(redirect).size();
     }
     count += requestsFor(listed);
-    send(count, gate,
-         [pages, done](const QString &error) { done(error.isEmpty() ? pages : decltype(pages)(), error); });
+    send(count, gate, [pages, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    });
 }
 
 void MemoryLinkSource::linksAmong(const QStringList &froms, const QStringList &tos,

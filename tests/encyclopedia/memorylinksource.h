@@ -37,16 +37,14 @@ public:
     QString article(const QString &title) const;
     int distance(const QString &start, const QString &target) const;
     // Why the route is no route from start to target, or nothing when it is.
-    QString routeFault(const QStringList &route, const QString &start,
-                       const QString &target) const;
+    QString routeFault(const QStringList &route, const QString &start, const QString &target) const;
     // The titles described, pages and redirects.
     QStringList titles() const { return m_titles; }
 
     int listedPerRequest() const override { return m_listedPerRequest; }
     void links(const QStringList &titles, PageLinksDone done, Gate gate) override;
     void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) override;
-    void linksAmong(const QStringList &froms, const QStringList &tos,
-                    PageListsDone done) override;
+    void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -235,10 +235,9 @@ void TestRouteSearch::routes_data()
     QTest::newRow("one click") << "A > B; B"
                                << "A"
                                << "B" << 500 << Outcome::Found << QStringList{"A", "B"};
-    QTest::newRow("the start is the target")
-        << "A > B"
-        << "A"
-        << "A" << 500 << Outcome::Found << QStringList{"A"};
+    QTest::newRow("the start is the target") << "A > B"
+                                             << "A"
+                                             << "A" << 500 << Outcome::Found << QStringList{"A"};
     QTest::newRow("three clicks") << "A > B; B > C; C > T; T"
                                   << "A"
                                   << "T" << 500 << Outcome::Found
@@ -250,14 +249,13 @@ void TestRouteSearch::routes_data()
         << "A > B, C; B > E; E > F; F > T; C > T; T"
         << "A"
         << "T" << 500 << Outcome::Found << QStringList{"A", "C", "T"};
-    QTest::newRow("nothing links to the target") << "A > B; B > A; T > A"
-                                                 << "A"
-                                                 << "T" << 500 << Outcome::Unreachable
-                                                 << QStringList();
+    QTest::newRow("nothing links to the target")
+        << "A > B; B > A; T > A"
+        << "A"
+        << "T" << 500 << Outcome::Unreachable << QStringList();
     QTest::newRow("the start links nowhere") << "A; B > T; T"
                                              << "A"
-                                             << "T" << 500 << Outcome::Unreachable
-                                             << QStringList();
+                                             << "T" << 500 << Outcome::Unreachable << QStringList();
     QTest::newRow("a link to a redirect is one click to its article")
         << "A > USA; USA = United States; United States > T; T"
         << "A"
@@ -268,16 +266,15 @@ void TestRouteSearch::routes_data()
         << "Target" << 500 << Outcome::Found << QStringList{"A", "B", "Target"};
     QTest::newRow("the start a redirect") << "S = A; A > T; T"
                                           << "S"
-                                          << "T" << 500 << Outcome::Found
-                                          << QStringList{"S", "T"};
+                                          << "T" << 500 << Outcome::Found << QStringList{"S", "T"};
     QTest::newRow("the start a redirect to the target")
         << "S = T; T > A"
         << "S"
         << "T" << 500 << Outcome::Found << QStringList{"S"};
-    QTest::newRow("red links on the way") << "A > Nowhere, B; B > T; T"
-                                          << "A"
-                                          << "T" << 500 << Outcome::Found
-                                          << QStringList{"A", "B", "T"};
+    QTest::newRow("red links on the way")
+        << "A > Nowhere, B; B > T; T"
+        << "A"
+        << "T" << 500 << Outcome::Found << QStringList{"A", "B", "T"};
     QTest::newRow("lists continued over requests")
         << "A > B, C, D, E, F; F > T; B > X, Y, Z; T"
         << "A"
@@ -434,10 +431,8 @@ void TestRouteSearch::cancelledSearchNeverAnswers()
     MemoryLinkSource source(chain(41));
     source.setRequestMs(20);
     bool answered = false;
-    const Cancel cancel = RouteSearch::find(source, "P0", "P40", {},
-                                            [&answered](const RouteSearch::Result &) {
-                                                answered = true;
-                                            });
+    const Cancel cancel = RouteSearch::find(
+        source, "P0", "P40", {}, [&answered](const RouteSearch::Result &) { answered = true; });
     QTRY_VERIFY(source.requests() >= 2);
     cancel();
     const int sent = source.requests();

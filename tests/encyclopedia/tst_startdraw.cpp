@@ -40,8 +40,8 @@ void TestStartDraw::candidates_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("long articles in the order drawn")
-        << Pages{article("Troy", 5000), article("Homer", 1000), article("Ithaca", 9000)}
-        << "Iliad" << QStringList{"Troy", "Homer", "Ithaca"};
+        << Pages{article("Troy", 5000), article("Homer", 1000), article("Ithaca", 9000)} << "Iliad"
+        << QStringList{"Troy", "Homer", "Ithaca"};
     QTest::newRow("disambiguation pages and the target left out")
         << Pages{article("Mercury", 4000, true), article("Iliad", 8000), article("Troy", 5000)}
         << "Iliad" << QStringList{"Troy"};

@@ -105,6 +105,19 @@ void TestWikiAnswers::pageListsAndContinuation()
              (QStringList{QStringLiteral("Café"), "Europe", "Milk"}));
     QCOMPARE(pages.value(QStringLiteral("Tea")), QStringList{"Milk"});
     QCOMPARE(pages.size(), 2);
+
+    // The pages linking here, the redirects apart when asked for.
+    const QJsonObject here = json(R"({"query":{"pages":[{"pageid":7,"ns":0,"title":"Whale",
+        "linkshere":[{"ns":0,"title":"Ocean","redirect":false},{"ns":0,"title":"Whales",
+        "redirect":true},{"ns":0,"title":"Mammal"}]}]}})");
+    QHash<QString, QStringList> linking;
+    QHash<QString, QStringList> redirects;
+    WikiAnswers::addPageLists(here, QLatin1String("linkshere"), linking, &redirects);
+    QCOMPARE(linking.value(QStringLiteral("Whale")), (QStringList{"Ocean", "Mammal"}));
+    QCOMPARE(redirects, (QHash<QString, QStringList>{{"Whale", {"Whales"}}}));
+    linking.clear();
+    WikiAnswers::addPageLists(here, QLatin1String("linkshere"), linking);
+    QCOMPARE(linking.value(QStringLiteral("Whale")), (QStringList{"Ocean", "Whales", "Mammal"}));
 }
 
 void TestWikiAnswers::randomPages()

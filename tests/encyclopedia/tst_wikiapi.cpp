@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using Articles = QHash<QString, WikiAnswers::Article>;
@@ -29,7 +30,10 @@ struct Outcome
             error = e;
         };
     }
-    bool wait() { return QTest::qWaitFor([this] { return value.has_value(); }, AnswerTimeoutMs); }
+    bool wait()
+    {
+        return QTest::qWaitFor([this] { return value.has_value(); }, AnswerTimeoutMs);
+    }
 };
 
 } // namespace
@@ -46,6 +50,10 @@ private slots:
     void titlesKeepTheirCharacters();
     void manyTitlesGoFiftyARequest();
     void longAnswersAreContinued();
+    void pagesAskedUnderRedirects();
+    void linksAmongManyTitles();
+    void gateStopsAQuestion_data();
+    void gateStopsAQuestion();
     void randomPagesTellDisambiguation();
     void busyServerIsWaitedOut();
     void busyServerTooLongIsAnError();
@@ -133,6 +141,94 @@ void TestWikiApi::longAnswersAreContinued()
     QCOMPARE(here.error, QString());
     // The redirect that leads to it links to it too.
     QVERIFY(here.value->value(QStringLiteral("United States")).contains(QStringLiteral("USA")));
+}
+
+// A redirect's title stands for its article, whose links, ways in and names
+// are told under the title as asked.
+void TestWikiApi::pagesAskedUnderRedirects()
+{
+    Outcome<QHash<QString, WikiQueries::PageLinks>> links;
+    WikiQueries::pageLinks(*m_api, {"USA", "Coffee", "Nowhere land"}, links.callback());
+    QVERIFY(links.wait());
+    QCOMPARE(links.error, QString());
+    QCOMPARE(links.value->value("USA").article, QStringLiteral("United States"));
+    QVERIFY(links.value->value("USA").links.contains(QStringLiteral("Wheat")));
+    QCOMPARE(links.value->value("Coffee").article, QStringLiteral("Coffee"));
+    QVERIFY(links.value->value("Coffee").links.contains(QStringLiteral("Milk")));
+    QCOMPARE(links.value->value("Nowhere land").article, QStringLiteral("Nowhere land"));
+    QVERIFY(links.value->value("Nowhere land").links.isEmpty());
+
+    const qsizetype before = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, WikiQueries::Backlinks>> here;
+    WikiQueries::backlinks(*m_api, {"USA", "Whale"}, here.callback());
+    QVERIFY(here.wait());
+    QCOMPARE(here.error, QString());
+    const WikiQueries::Backlinks usa = here.value->value("USA");
+    QCOMPARE(usa.article, QStringLiteral("United States"));
+    QCOMPARE(usa.redirects, QStringList{"USA"});
+    // Linking both to the article and to its redirect, and listed once.
+    QCOMPARE(usa.articles.count(QStringLiteral("North America")), 1);
+    QVERIFY(!usa.articles.contains(QStringLiteral("USA")));
+    QVERIFY(!here.value->value("Whale").articles.isEmpty());
+    // The pages linking to the redirect are a second request.
+    QCOMPARE(m_encyclopedia->apiRequests().size() - before, 2);
+
+    Outcome<QHash<QString, WikiQueries::Names>> names;
+    WikiQueries::names(*m_api, {"USA", "Coffee"}, names.callback());
+    QVERIFY(names.wait());
+    QCOMPARE(names.error, QString());
+    QCOMPARE(names.value->value("USA").article, QStringLiteral("United States"));
+    QCOMPARE(names.value->value("USA").redirects, QStringList{"USA"});
+    QCOMPARE(names.value->value("Coffee").redirects, QStringList());
+}
+
+// More than fifty titles to look for go in rounds of fifty; a redirect's
+// page links to its article.
+void TestWikiApi::linksAmongManyTitles()
+{
+    QStringList among{"Milk", "Tea", "United States", "Wheat", "Whale"};
+    for (int i = 0; i < 55; ++i)
+        among << QStringLiteral("Title %1").arg(i);
+    std::reverse(among.begin(), among.end());
+    const qsizetype before = m_encyclopedia->apiRequests().size();
+    Outcome<PageLists> outcome;
+    WikiQueries::linksAmong(*m_api, {"Coffee", "USA", "Whale"}, among, outcome.callback());
+    QVERIFY(outcome.wait());
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - before, 2);
+    PageLists links = *outcome.value;
+    for (QStringList &list : links)
+        list.sort();
+    QCOMPARE(links,
+             (PageLists{
+                 {"Coffee", {"Milk", "Tea"}}, {"USA", {"United States", "Wheat"}}, {"Whale", {}}}));
+}
+
+void TestWikiApi::gateStopsAQuestion_data()
+{
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("refused at once") << 0;
+    QTest::newRow("after two requests of three") << 2;
+}
+
+// A gate that says no ends the question with an error and sends nothing
+// more.
+void TestWikiApi::gateStopsAQuestion()
+{
+    QFETCH(int, allowed);
+    QStringList titles = m_encyclopedia->articleTitles();
+    while (titles.size() < 120)
+        titles += titles;
+    titles = titles.mid(0, 120);
+    int asked = 0;
+    Outcome<Articles> outcome;
+    WikiQueries::resolve(*m_api, titles, outcome.callback(),
+                         [&asked, allowed] { return asked++ < allowed; });
+    QVERIFY(outcome.wait());
+    QVERIFY(!outcome.error.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(m_encyclopedia->apiRequests().size(), allowed);
+    QCOMPARE(m_api->requestsSent(), allowed);
 }
 
 void TestWikiApi::randomPagesTellDisambiguation()

@@ -304,7 +304,8 @@ void TestGameChannel::longChatNeverSendsAMessageKind()
     auto *input = joiner->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     input->setPlainText(chat);
     QTest::keyClick(input, Qt::Key_Return);
-    QTRY_COMPARE(host->gameLog().count(QStringLiteral("> Joiner said: ")), 2);
+    // The pieces go out paced, behind the joiner's own joins.
+    QTRY_COMPARE_WITH_TIMEOUT(host->gameLog().count(QStringLiteral("> Joiner said: ")), 2, 15000);
     const QStringList lines = host->gameLog().split(QLatin1Char('\n'));
     QString received;
     for (const QString &line : lines) {

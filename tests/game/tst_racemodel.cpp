@@ -112,10 +112,19 @@ QString describe(const Race::Player &player)
            + QStringLiteral("s: ") + player.path.join(QStringLiteral(" > "));
 }
 
+using Shortest = RaceResults::LinkReview::Shortest;
+using ShortestList = QList<Shortest>;
+
+Shortest route(const QString &start, const QStringList &path, int moreThanClicks = -1,
+               bool unreachable = false, const QString &error = QString())
+{
+    return {start, path, moreThanClicks, unreachable, error};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Events)
-Q_DECLARE_METATYPE(QList<RaceResults::LinkReview::Shortest>)
+Q_DECLARE_METATYPE(ShortestList)
 
 // The race as one copy sees it, its results block, page data and history,
 // with no window, no IRC server and no web engine.
@@ -250,19 +259,22 @@ void TestRaceModel::standings_data()
         << QStringList{"you won 1 1s: Texas > USA", "Bob finished 1 2s: Canada > U.S.A.",
                        "Carol racing 0 96s: Usa"};
     QTest::newRow("another name of the target in the encyclopedia's first-letter case")
-        << "Whale"
-        << Events{names("Whales"), navigate(1000, "Bob", b + "whales")}
+        << "Whale" << Events{names("Whales"), navigate(1000, "Bob", b + "whales")}
         << QStringList{"Bob won 0 0s: whales"};
     QTest::newRow("the canonical link of a redirect's page wins the target")
         << "Iliad"
-        << Events{start(0), page(1000, b + "Troy"), page(2000, b + "The_Iliad"),
-                  canonical(2100, b + "Iliad"), page(3000, b + "Homer"),
+        << Events{start(0),
+                  page(1000, b + "Troy"),
+                  page(2000, b + "The_Iliad"),
+                  canonical(2100, b + "Iliad"),
+                  page(3000, b + "Homer"),
                   canonical(3100, b + "Homer")}
         << QStringList{"you won 1 1s: Troy > The Iliad"};
     QTest::newRow("a canonical link elsewhere, or before any page, wins nothing")
         << "Iliad"
         << Events{start(0), canonical(500, b + "Iliad"), page(1000, b + "Troy"),
-                  canonical(1100, b + "Troy"), canonical(1200, "http://elsewhere.example/wiki/Iliad")}
+                  canonical(1100, b + "Troy"),
+                  canonical(1200, "http://elsewhere.example/wiki/Iliad")}
         << QStringList{"you racing 0 99s: Troy"};
     QTest::newRow("the winner, then fewest clicks, then players without a page")
         << "Iliad"
@@ -403,15 +415,6 @@ void TestRaceModel::pageData()
              QStringLiteral("You reached Iliad first, in 1 click and 0:05."));
 }
 
-using Shortest = RaceResults::LinkReview::Shortest;
-using ShortestList = QList<Shortest>;
-
-static Shortest route(const QString &start, const QStringList &path, int moreThanClicks = -1,
-                      bool unreachable = false, const QString &error = QString())
-{
-    return {start, path, moreThanClicks, unreachable, error};
-}
-
 void TestRaceModel::reviewShortest_data()
 {
     QTest::addColumn<ShortestList>("shortest");
@@ -420,11 +423,10 @@ void TestRaceModel::reviewShortest_data()
     QTest::newRow("found") << ShortestList{route("Troy", {"Troy", "Homer", "Iliad"})}
                            << QStringList{"> Shortest route: Troy \u2192 Homer \u2192 Iliad "
                                           "(2 clicks)"};
-    QTest::newRow("the start is the target")
-        << ShortestList{route("Iliad", {"Iliad"})}
-        << QStringList{"> Shortest route: Iliad (0 clicks)"};
-    QTest::newRow("beyond the bound")
-        << ShortestList{route("Troy", {}, 4)} << QStringList{"> Shortest route: more than 4 clicks"};
+    QTest::newRow("the start is the target") << ShortestList{route("Iliad", {"Iliad"})}
+                                             << QStringList{"> Shortest route: Iliad (0 clicks)"};
+    QTest::newRow("beyond the bound") << ShortestList{route("Troy", {}, 4)}
+                                      << QStringList{"> Shortest route: more than 4 clicks"};
     QTest::newRow("no route at all")
         << ShortestList{route("Troy", {}, -1, true)}
         << QStringList{"> Shortest route: none, no chain of links leads from Troy to Iliad"};
@@ -454,8 +456,9 @@ void TestRaceModel::reviewShortest()
     RaceResults::LinkReview review;
     review.shortest = shortest;
     QCOMPARE(RaceResults::reviewLines(race, QStringLiteral("Alice"), review), lines);
-    const QJsonArray shown =
-        RaceResults::pageData(race, QStringLiteral("Alice"), Now, &review).value("shortest").toArray();
+    const QJsonArray shown = RaceResults::pageData(race, QStringLiteral("Alice"), Now, &review)
+                                 .value("shortest")
+                                 .toArray();
     QCOMPARE(shown.size(), shortest.size());
     for (qsizetype i = 0; i < shown.size(); ++i)
         QCOMPARE(QStringLiteral("> ") + shown.at(i)["caption"].toString() + QStringLiteral(": ")
@@ -467,18 +470,18 @@ void TestRaceModel::reviewShortest()
 // in the order of the standings, and marked on the page at the step.
 void TestRaceModel::reviewGapsAndPage()
 {
-    const Race race = play("Iliad", {start(0), page(0, Base + "Troy"), page(1000, Base + "Chair"),
-                                     navigate(0, "Bob", Base + "Sofa"),
-                                     navigate(1000, "Bob", Base + "Iliad")});
+    const Race race =
+        play("Iliad", {start(0), page(0, Base + "Troy"), page(1000, Base + "Chair"),
+                       navigate(0, "Bob", Base + "Sofa"), navigate(1000, "Bob", Base + "Iliad")});
     RaceResults::LinkReview review;
     review.gaps.insert(QString(), {{0, "Troy", "Chair"}});
     review.gaps.insert("Bob", {{0, "Sofa", "Iliad"}});
     review.gaps.insert("Nobody", {{0, "A", "B"}});
     review.checkError = QStringLiteral("busy");
-    QCOMPARE(RaceResults::reviewLines(race, QStringLiteral("Alice"), review),
-             QStringList({"> The routes could not be checked against the encyclopedia (busy).",
-                          "> Bob: no link from Sofa to Iliad",
-                          "> Alice: no link from Troy to Chair"}));
+    QCOMPARE(
+        RaceResults::reviewLines(race, QStringLiteral("Alice"), review),
+        QStringList({"> The routes could not be checked against the encyclopedia (busy).",
+                     "> Bob: no link from Sofa to Iliad", "> Alice: no link from Troy to Chair"}));
 
     const QJsonObject data = RaceResults::pageData(race, QStringLiteral("Alice"), Now, &review);
     QCOMPARE(data.value("checkError").toString(), QStringLiteral("busy"));

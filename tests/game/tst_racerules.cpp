@@ -90,18 +90,20 @@ void TestRaceRules::startWord_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("isStart");
 
-    QTest::newRow("blanks as underscores")
-        << "Trojan War" << "Trojan_War" << true;
+    QTest::newRow("blanks as underscores") << "Trojan War"
+                                           << "Trojan_War" << true;
     QTest::newRow("marks that paths take stay")
-        << "AC/DC (band), Rock & Roll: 'Live' $1 +1 = 2!" << "AC/DC_(band),_Rock_&_Roll:_'Live'_$1_+1_=_2!"
-        << true;
+        << "AC/DC (band), Rock & Roll: 'Live' $1 +1 = 2!"
+        << "AC/DC_(band),_Rock_&_Roll:_'Live'_$1_+1_=_2!" << true;
     QTest::newRow("query and fragment marks, percent sign and quotes escaped")
-        << "Huh? 100% \"sure\"" << "Huh%3F_100%25_%22sure%22" << true;
-    QTest::newRow("letters beyond ASCII escaped")
-        << "Caf\u00e9 \u5317\u4eac" << "Caf%C3%A9_%E5%8C%97%E4%BA%AC" << true;
-    QTest::newRow("a backslash escaped") << "C:\\" << "C:%5C" << true;
-    QTest::newRow("a dot alone in a segment is escaped, and refused")
-        << "../Main Page" << "../Main_Page" << false;
+        << "Huh? 100% \"sure\""
+        << "Huh%3F_100%25_%22sure%22" << true;
+    QTest::newRow("letters beyond ASCII escaped") << "Caf\u00e9 \u5317\u4eac"
+                                                  << "Caf%C3%A9_%E5%8C%97%E4%BA%AC" << true;
+    QTest::newRow("a backslash escaped") << "C:\\"
+                                         << "C:%5C" << true;
+    QTest::newRow("a dot alone in a segment is escaped, and refused") << "../Main Page"
+                                                                      << "../Main_Page" << false;
     QTest::newRow("no start") << QString() << QString() << false;
     QTest::newRow("a written query") << QString() << "Iliad?action=edit" << false;
     QTest::newRow("a written backslash") << QString() << "..\\Main_Page" << false;

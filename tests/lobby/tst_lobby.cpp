@@ -187,7 +187,8 @@ void TestLobby::entriesFollowTheirHostsNick()
         {&host, "PRIVMSG " + Lobby + " :game Iliad", {"Host - Iliad"}},
         {&other, "PRIVMSG " + Lobby + " :game Chair", {"Host - Iliad", "Other - Chair"}},
         {&host, "NICK Hoster", {"Hoster - Iliad", "Other - Chair"}},
-        {&stopGap, "PRIVMSG " + Lobby + " :game Iliad",
+        {&stopGap,
+         "PRIVMSG " + Lobby + " :game Iliad",
          {"Hoster - Iliad", "Other - Chair", "Stopgap - Iliad"}},
         {&host, "QUIT :Ping timeout", {"Hoster - Iliad", "Other - Chair", "Stopgap - Iliad"}},
         {&stopGap, "NICK hoster", {"Hoster - Iliad", "Other - Chair"}},
@@ -351,7 +352,7 @@ void TestLobby::createGameAsksTheEncyclopedia_data()
     QTest::newRow("a redirect: the article's own title") << "USA"
                                                          << "United_States" << true;
     QTest::newRow("the first letter in lower case, underscores") << "north_America"
-                                                                  << "North_America" << true;
+                                                                 << "North_America" << true;
     QTest::newRow("an article as it is") << "Whale"
                                          << "Whale" << true;
     QTest::newRow("no such article: no game") << "Nowhere land" << QString() << true;
@@ -370,9 +371,8 @@ void TestLobby::createGameAsksTheEncyclopedia()
     QVERIFY(encyclopedia.listen());
     if (!answering)
         encyclopedia.answerApiWith429(10, 0);
-    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(),
-                                                  encyclopedia.articleBaseUrl(),
-                                                  QStringLiteral("Dave")));
+    m_copies.push_back(std::make_unique<GameCopy>(
+        QString(), m_server.port(), encyclopedia.articleBaseUrl(), QStringLiteral("Dave")));
     GameCopy *copy = m_copies.back().get();
     copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(typed);
     auto *create = copy->lobbyControl<QPushButton>(QStringLiteral("Button4"));
@@ -616,12 +616,12 @@ void TestLobby::joiningHandsTheStartOver_data()
     QTest::newRow("an older host's game has none") << QByteArrayList{"game Iliad"} << QString();
     QTest::newRow("a start drawn after the first advertisement")
         << QByteArrayList{"game Iliad", "game Iliad Troy"} << QStringLiteral("Troy");
-    QTest::newRow("an escaped start") << QByteArrayList{"game Iliad Caf%C3%A9_%3F"}
-                                      << QStringLiteral("Caf%C3%A9_%3F");
+    QTest::newRow("an escaped start")
+        << QByteArrayList{"game Iliad Caf%C3%A9_%3F"} << QStringLiteral("Caf%C3%A9_%3F");
     QTest::newRow("a start that climbs out of the articles")
         << QByteArrayList{"game Iliad %2E%2E%2Fw%2Findex.php"} << QString();
-    QTest::newRow("a start with a query") << QByteArrayList{"game Iliad Troy?action=raw"}
-                                          << QString();
+    QTest::newRow("a start with a query")
+        << QByteArrayList{"game Iliad Troy?action=raw"} << QString();
 }
 
 // The game window opens the start that the host advertised, or none.

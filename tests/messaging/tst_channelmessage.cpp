@@ -26,7 +26,8 @@ void TestChannelMessage::parseText_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("start");
 
-    QTest::newRow("update2") << QStringLiteral("update2") << Kind::Update2 << QString() << QString();
+    QTest::newRow("update2") << QStringLiteral("update2") << Kind::Update2 << QString()
+                             << QString();
     QTest::newRow("game carries its start after the target")
         << QStringLiteral("game Iliad Trojan_War") << Kind::Game << QStringLiteral("Iliad")
         << QStringLiteral("Trojan_War");
@@ -34,8 +35,8 @@ void TestChannelMessage::parseText_data()
         << QStringLiteral("game Iliad Trojan_War Troy") << Kind::Game << QStringLiteral("Iliad")
         << QStringLiteral("Trojan_War");
     QTest::newRow("gameexit has no start")
-        << QStringLiteral("gameexit Iliad Trojan_War") << Kind::GameExit
-        << QStringLiteral("Iliad") << QString();
+        << QStringLiteral("gameexit Iliad Trojan_War") << Kind::GameExit << QStringLiteral("Iliad")
+        << QString();
     QTest::newRow("navigate has no start")
         << QStringLiteral("navigate http://x/wiki/Chair http://x/wiki/Table") << Kind::Navigate
         << QStringLiteral("http://x/wiki/Chair") << QString();
@@ -52,7 +53,8 @@ void TestChannelMessage::parseText_data()
     QTest::newRow("alreadystarted")
         << QStringLiteral("alreadystarted") << Kind::AlreadyStarted << QString() << QString();
     QTest::newRow("tabs, CR and LF separate like blanks")
-        << QStringLiteral("\tgame\r\nIliad\n") << Kind::Game << QStringLiteral("Iliad") << QString();
+        << QStringLiteral("\tgame\r\nIliad\n") << Kind::Game << QStringLiteral("Iliad")
+        << QString();
     QTest::newRow("only the second word is carried")
         << QStringLiteral("navigate a b") << Kind::Navigate << QStringLiteral("a") << QString();
     QTest::newRow("a kind without its word carries the empty word")

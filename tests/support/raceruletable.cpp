@@ -12,8 +12,10 @@ void addRaceRuleRows(const QString &b)
     QTest::addColumn<bool>("peerWin");
     QTest::addColumn<bool>("sameTitle");
 
-    QTest::newRow("another article") << "Iliad" << b + "Chair" << true << false << "Chair" << false << false;
-    QTest::newRow("the target") << "Iliad" << b + "Iliad" << true << true << "Iliad" << true << true;
+    QTest::newRow("another article")
+        << "Iliad" << b + "Chair" << true << false << "Chair" << false << false;
+    QTest::newRow("the target") << "Iliad" << b + "Iliad" << true << true << "Iliad" << true
+                                << true;
     QTest::newRow("the target, other case of A to Z")
         << "The_Simpsons_Movie" << b + "the_SIMPSONS_movie" << true << true << "the_SIMPSONS_movie"
         << true << false;
@@ -32,7 +34,8 @@ void addRaceRuleRows(const QString &b)
     QTest::newRow("base twice, the first one removed")
         << "Iliad" << b + b + "Iliad" << true << false << b + "Iliad" << false << false;
     QTest::newRow("base in another letter case: won, not announced")
-        << "Iliad" << b.toUpper() + "Iliad" << false << true << b.toUpper() + "Iliad" << false << false;
+        << "Iliad" << b.toUpper() + "Iliad" << false << true << b.toUpper() + "Iliad" << false
+        << false;
     QTest::newRow("a page outside the encyclopedia")
         << "Iliad"
         << "qrc:/pages/win.html" << false << false << "qrc:/pages/win.html" << false << false;

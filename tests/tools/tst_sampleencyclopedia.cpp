@@ -208,6 +208,10 @@ private slots:
     void apiLinksComeWhole();
     void apiLinksHereMatchLinks_data();
     void apiLinksHereMatchLinks();
+    void apiLinksAmong_data();
+    void apiLinksAmong();
+    void apiRedirectsMatchLinksHere_data();
+    void apiRedirectsMatchLinksHere();
     void apiRandomArticles();
     void apiRandomWalkContinues();
     void apiRefusals_data();
@@ -889,6 +893,100 @@ void TestSampleEncyclopedia::apiLinksHereMatchLinks()
         QVERIFY(flaggedRedirects.contains(redirectThere));
 }
 
+void TestSampleEncyclopedia::apiLinksAmong_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("among");
+    QTest::addColumn<QByteArray>("more");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("one page, some of its links")
+        << QStringList{"Coffee"} << QStringList{"Milk", "Whale", "Europe"} << QByteArray()
+        << QStringList{"Coffee > Europe", "Coffee > Milk"};
+    QTest::newRow("several pages, one link an answer")
+        << QStringList{"Coffee", "Tea", "Milk"} << QStringList{"Milk", "Tea", "Cow"}
+        << QByteArray("&pllimit=1")
+        << QStringList{"Coffee > Milk", "Coffee > Tea", "Milk > Cow", "Milk > Tea", "Tea > Milk"};
+    QTest::newRow("titles asked for as the API normalizes them")
+        << QStringList{"Coffee"} << QStringList{"milk", "north_America"} << QByteArray()
+        << QStringList{"Coffee > Milk", "Coffee > North America"};
+    QTest::newRow("a redirect's title followed to its article")
+        << QStringList{"USA"} << QStringList{"Wheat", "Coffee"} << QByteArray("&redirects=1")
+        << QStringList{"United States > Wheat"};
+    QTest::newRow("a redirect's own link")
+        << QStringList{"USA"} << QStringList{"United States", "Wheat"} << QByteArray()
+        << QStringList{"USA > United States"};
+    QTest::newRow("none linked") << QStringList{"Whale"} << QStringList{"Coffee"} << QByteArray()
+                                 << QStringList();
+}
+
+// pltitles keeps the links to those titles alone, continued as all links
+// are.
+void TestSampleEncyclopedia::apiLinksAmong()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, among);
+    QFETCH(QByteArray, more);
+    QFETCH(QStringList, expected);
+
+    const QList<QJsonObject> answers =
+        askUntilComplete(m_network, m_encyclopedia,
+                         Query + titlesParameter(titles) + "&prop=links&pltitles="
+                             + QUrl::toPercentEncoding(among.join(u'|')) + more);
+    QVERIFY(!answers.isEmpty());
+    QStringList links;
+    for (const QJsonObject &answer : answers) {
+        QVERIFY2(!answer.contains("warnings"), QJsonDocument(answer).toJson().constData());
+        for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+            for (const QJsonValue &link : page["links"].toArray()) {
+                QCOMPARE(link["ns"], QJsonValue(0));
+                links << page["title"].toString() + " > " + link["title"].toString();
+            }
+        }
+    }
+    links.sort();
+    QCOMPARE(links, expected);
+}
+
+void TestSampleEncyclopedia::apiRedirectsMatchLinksHere_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QByteArray>("limit");
+    QTest::newRow("a page with a redirect") << QStringList{"United States"} << QByteArray("max");
+    QTest::newRow("several pages, one an answer")
+        << QStringList{"United States", "Coffee", "Whale"} << QByteArray("1");
+    QTest::newRow("a redirect's own title") << QStringList{"USA"} << QByteArray("max");
+}
+
+// prop=redirects lists the redirects among the pages linking to each page,
+// which linkshere flags, and nothing else.
+void TestSampleEncyclopedia::apiRedirectsMatchLinksHere()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QByteArray, limit);
+
+    const auto listed = [this, &titles](const QByteArray &parameters, const char *list,
+                                        bool redirectsOnly) {
+        QMap<QString, QStringList> pages;
+        for (const QJsonObject &answer : askUntilComplete(
+                 m_network, m_encyclopedia, Query + titlesParameter(titles) + parameters)) {
+            for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+                QStringList &entries = pages[page["title"].toString()];
+                for (const QJsonValue &entry : page[list].toArray()) {
+                    if (!redirectsOnly || entry["redirect"].toBool())
+                        entries << entry["title"].toString();
+                }
+            }
+        }
+        return pages;
+    };
+    const QMap<QString, QStringList> redirects =
+        listed("&prop=redirects&rdnamespace=0&rdprop=title&rdlimit=" + limit, "redirects", false);
+    QCOMPARE(redirects, listed("&prop=linkshere&lhlimit=max", "linkshere", true));
+    QCOMPARE(redirects.value("United States"),
+             titles.contains("United States") ? QStringList{"USA"} : QStringList());
+}
+
 // All of the random walk at once: every article, disambiguation pages
 // flagged, no redirect, each with the length of its wiki text.
 void TestSampleEncyclopedia::apiRandomArticles()
@@ -965,6 +1063,13 @@ void TestSampleEncyclopedia::apiRefusals_data()
         << Query + titlesParameter(fifty) << QString() << QString();
     QTest::newRow("fifty-one titles")
         << Query + titlesParameter(fifty + QStringList{"Cat"}) << "toomanyvalues" << QString();
+    QTest::newRow("fifty-one link titles")
+        << Query + "&titles=Cat&prop=links&pltitles="
+               + QUrl::toPercentEncoding((fifty + QStringList{"Cat"}).join(u'|'))
+        << "toomanyvalues" << QString();
+    QTest::newRow("an invalid link title warned")
+        << Query + "&titles=Cat&prop=links&pltitles=Dog|a%5Bb" << QString()
+        << "\"a[b\" is not a valid title.";
     QTest::newRow("unknown action") << Query + "&action=parse"
                                     << "badvalue" << QString();
     QTest::newRow("no action") << QByteArray("format=json&formatversion=2&titles=Cat") << "badvalue"

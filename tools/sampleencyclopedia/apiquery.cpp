@@ -23,15 +23,47 @@ const QMap<QString, QStringList> PropParameters = {
     {QStringLiteral("info"), {}},
     {QStringLiteral("pageprops"), {QStringLiteral("ppprop")}},
     {QStringLiteral("links"),
-     {QStringLiteral("plnamespace"), QStringLiteral("pllimit"), QStringLiteral("plcontinue")}},
+     {QStringLiteral("plnamespace"), QStringLiteral("pltitles"), QStringLiteral("pllimit"),
+      QStringLiteral("plcontinue")}},
     {QStringLiteral("linkshere"),
      {QStringLiteral("lhprop"), QStringLiteral("lhnamespace"), QStringLiteral("lhlimit"),
       QStringLiteral("lhcontinue")}},
+    {QStringLiteral("redirects"),
+     {QStringLiteral("rdprop"), QStringLiteral("rdnamespace"), QStringLiteral("rdlimit"),
+      QStringLiteral("rdcontinue")}},
 };
 const QMap<QString, QString> ContinueParameter = {
     {QStringLiteral("links"), QStringLiteral("plcontinue")},
     {QStringLiteral("linkshere"), QStringLiteral("lhcontinue")},
+    {QStringLiteral("redirects"), QStringLiteral("rdcontinue")},
 };
+
+// The two modules that list the pages leading to a page: by a link
+// (redirects among them, flagged) or as redirects, by the redirect table.
+struct Backlinks
+{
+    QString module;
+    QString prefix;
+    // The properties an entry can show, and those it shows when not asked.
+    QStringList properties;
+    QStringList shownByDefault;
+    bool redirectsOnly;
+};
+
+const Backlinks LinksHere{
+    QStringLiteral("linkshere"),
+    QStringLiteral("lh"),
+    {QStringLiteral("pageid"), QStringLiteral("title"), QStringLiteral("redirect")},
+    {QStringLiteral("pageid"), QStringLiteral("title"), QStringLiteral("redirect")},
+    false};
+// A redirect's fragment ("Title#Section") is a property too; the sample's
+// redirects have none.
+const Backlinks Redirects{
+    QStringLiteral("redirects"),
+    QStringLiteral("rd"),
+    {QStringLiteral("pageid"), QStringLiteral("title"), QStringLiteral("fragment")},
+    {QStringLiteral("pageid"), QStringLiteral("title")},
+    true};
 
 // Thrown to give up on a request; answered as the API's "error" object.
 struct Failure
@@ -51,6 +83,19 @@ struct Failure
     fail(QStringLiteral("badcontinue"),
          QStringLiteral("Invalid continue param. You should pass the original value returned by "
                         "the previous query."));
+}
+
+// More titles than a client that is not a bot may give in one parameter.
+[[noreturn]] void failTooManyValues(const QString &name)
+{
+    fail(QStringLiteral("toomanyvalues"),
+         QStringLiteral("Too many values supplied for parameter \"%1\". The limit is %2.")
+             .arg(name)
+             .arg(MaxTitles),
+         {{QStringLiteral("parameter"), name},
+          {QStringLiteral("limit"), MaxTitles},
+          {QStringLiteral("lowlimit"), MaxTitles},
+          {QStringLiteral("highlimit"), MaxLimit}});
 }
 
 QString unrecognized(const QString &name, const QString &value)
@@ -250,7 +295,7 @@ QJsonObject ApiQuery::query()
         else if (prop == u"links")
             addLinks(continuation);
         else
-            addLinksHere(continuation);
+            addBacklinks(prop, continuation);
     }
     if (!m_pages.isEmpty())
         query.insert(QStringLiteral("pages"), pages());
@@ -292,15 +337,8 @@ void ApiQuery::addTitles(QJsonObject &query)
 {
     const QString text = parameter(QStringLiteral("titles"));
     const QStringList asked = text.isEmpty() ? QStringList() : text.split(u'|');
-    if (asked.size() > MaxTitles) {
-        fail(QStringLiteral("toomanyvalues"),
-             QStringLiteral("Too many values supplied for parameter \"titles\". The limit is %1.")
-                 .arg(MaxTitles),
-             {{QStringLiteral("parameter"), QStringLiteral("titles")},
-              {QStringLiteral("limit"), MaxTitles},
-              {QStringLiteral("lowlimit"), MaxTitles},
-              {QStringLiteral("highlimit"), MaxLimit}});
-    }
+    if (asked.size() > MaxTitles)
+        failTooManyValues(QStringLiteral("titles"));
     const bool followRedirects = isSet(QStringLiteral("redirects"));
     QJsonArray normalized;
     QJsonArray redirects;
@@ -508,6 +546,21 @@ void ApiQuery::addLinks(QJsonObject &continuation)
         fromNamespace = *ns;
         fromKey = parts.at(2).toUtf8();
     }
+    // Only the links to these titles, as they are normalized; an invalid one
+    // is warned of and left out, and none left is no filter at all.
+    QSet<QString> only;
+    if (isSet(QStringLiteral("pltitles"))) {
+        const QStringList titles = values(QStringLiteral("pltitles"));
+        if (titles.size() > MaxTitles)
+            failTooManyValues(QStringLiteral("pltitles"));
+        for (const QString &title : titles) {
+            const QString name = LinkGraph::normalizedTitle(title);
+            if (name.isEmpty() || !invalidCharacter(name).isEmpty())
+                warn(module, QStringLiteral("\"%1\" is not a valid title.").arg(title));
+            else
+                only.insert(name);
+        }
+    }
     if (!articles)
         return;
 
@@ -534,6 +587,8 @@ void ApiQuery::addLinks(QJsonObject &continuation)
         }
         QJsonArray list;
         for (auto it = first; it != links.end(); ++it) {
+            if (!only.isEmpty() && !only.contains(m_graph.title(*it)))
+                continue;
             if (listed == most) {
                 continuation.insert(
                     QStringLiteral("plcontinue"),
@@ -553,31 +608,23 @@ void ApiQuery::addLinks(QJsonObject &continuation)
     }
 }
 
-// The pages linking to each title, redirects to it among them, by the
-// title's database key and then the linking page's id. As in MediaWiki the
-// continuation names the title only when the answer is about several.
-void ApiQuery::addLinksHere(QJsonObject &continuation)
+// The pages leading to each title (linking to it, or redirecting to it), by
+// the title's database key and then the leading page's id. As in MediaWiki
+// the continuation names the title only when the answer is about several.
+void ApiQuery::addBacklinks(const QString &module, QJsonObject &continuation)
 {
-    const QString module = QStringLiteral("linkshere");
-    const int most = limit(QStringLiteral("lhlimit"), module, 10);
-    const bool articles = asksForArticles(QStringLiteral("lhnamespace"), module);
-    bool showId = false;
-    bool showTitle = false;
-    bool showRedirect = false;
-    const QStringList shown = isSet(QStringLiteral("lhprop"))
-                                  ? values(QStringLiteral("lhprop"))
-                                  : QStringList{QStringLiteral("pageid"), QStringLiteral("title"),
-                                                QStringLiteral("redirect")};
+    const Backlinks &kind = module == Redirects.module ? Redirects : LinksHere;
+    const auto name = [&kind](const char *suffix) { return kind.prefix + QLatin1String(suffix); };
+    const int most = limit(name("limit"), kind.module, 10);
+    const bool articles = asksForArticles(name("namespace"), kind.module);
+    const QStringList shown = isSet(name("prop")) ? values(name("prop")) : kind.shownByDefault;
     for (const QString &prop : shown) {
-        if (prop == u"pageid")
-            showId = true;
-        else if (prop == u"title")
-            showTitle = true;
-        else if (prop == u"redirect")
-            showRedirect = true;
-        else
-            warn(module, unrecognized(QStringLiteral("lhprop"), prop));
+        if (!kind.properties.contains(prop))
+            warn(kind.module, unrecognized(name("prop"), prop));
     }
+    const bool showId = shown.contains(u"pageid");
+    const bool showTitle = shown.contains(u"title");
+    const bool showRedirect = shown.contains(u"redirect") && kind.properties.contains(u"redirect");
 
     QList<Entry *> targets;
     for (Entry &entry : m_pages) {
@@ -585,11 +632,11 @@ void ApiQuery::addLinksHere(QJsonObject &continuation)
             targets.append(&entry);
     }
     const bool byTitle = targets.size() > 1;
-    const bool continued = isSet(QStringLiteral("lhcontinue"));
+    const bool continued = isSet(name("continue"));
     QByteArray fromKey;
     qint32 fromId = 0;
     if (continued) {
-        const QStringList parts = parameter(QStringLiteral("lhcontinue")).split(u'|');
+        const QStringList parts = parameter(name("continue")).split(u'|');
         const auto id = parts.size() == (byTitle ? 2 : 1) ? parseInt(parts.last()) : std::nullopt;
         if (!id)
             failContinuation();
@@ -619,9 +666,12 @@ void ApiQuery::addLinksHere(QJsonObject &continuation)
         }
         QJsonArray list;
         for (auto it = first; it != here.end(); ++it) {
+            // A redirect's one link is its target.
+            if (kind.redirectsOnly && !m_graph.has(*it, LinkGraph::Redirect))
+                continue;
             if (listed == most) {
                 const QString id = QString::number(m_graph.pageId(*it));
-                continuation.insert(QStringLiteral("lhcontinue"),
+                continuation.insert(name("continue"),
                                     byTitle ? QString::fromUtf8(key) + u'|' + id : id);
                 break;
             }
@@ -638,8 +688,8 @@ void ApiQuery::addLinksHere(QJsonObject &continuation)
             ++listed;
         }
         if (!list.isEmpty())
-            entry->fields.insert(QStringLiteral("linkshere"), list);
-        if (continuation.contains(QStringLiteral("lhcontinue")))
+            entry->fields.insert(kind.module, list);
+        if (continuation.contains(name("continue")))
             return;
     }
 }

@@ -12,11 +12,11 @@ class QRandomGenerator;
 
 // One request to the encyclopedia's API (/w/api.php) and its answer, as
 // MediaWiki answers what the game asks of action=query: titles with their
-// normalizations and redirects, prop=links, linkshere, info and pageprops,
-// generator=random, continuation, and the errors and warnings of bad
-// parameters, in formatversion 2 or the older 1. Errors are answers too, an
-// "error" object, as the real API gives them. A redirect is flagged as the
-// real API flags it, by prop=info.
+// normalizations and redirects, prop=links (pltitles among its parameters),
+// linkshere, redirects, info and pageprops, generator=random, continuation,
+// and the errors and warnings of bad parameters, in formatversion 2 or the
+// older 1. Errors are answers too, an "error" object, as the real API gives
+// them. A redirect is flagged as the real API flags it, by prop=info.
 class ApiQuery
 {
 public:
@@ -51,7 +51,8 @@ private:
     void addInfo();
     void addPageProps();
     void addLinks(QJsonObject &continuation);
-    void addLinksHere(QJsonObject &continuation);
+    // prop=linkshere or prop=redirects.
+    void addBacklinks(const QString &module, QJsonObject &continuation);
     QJsonValue pages() const;
     void addWarnings(QJsonObject &answer) const;
 
