@@ -60,8 +60,17 @@
 
     function shortest(found) {
         const section = element('section', 'route shortest');
-        section.appendChild(element('h2', 'heading', found.caption));
-        section.appendChild(element('p', 'summary', found.text));
+        const heading = element('h2', 'heading', found.caption);
+        heading.title = found.caption;
+        section.appendChild(heading);
+        // The stations show the route; the line under the heading its length,
+        // or why there is none.
+        const clicks = found.path.length - 1;
+        const summary = element('p', 'summary',
+                                found.path.length === 0 ? found.text
+                                : clicks === 1 ? '1 click' : clicks + ' clicks');
+        summary.title = found.text;
+        section.appendChild(summary);
         const stations = element('ol', 'stations');
         found.path.forEach(function (title, index) {
             let place = index === 0 ? ' start' : '';
