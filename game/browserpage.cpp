@@ -177,11 +177,13 @@ void BrowserPage::setResults(const QJsonObject &results)
     // A results page already showing, or whose loading has begun with the
     // results before these, draws them again in place once loaded.
     m_resultsSource = source;
-    runJavaScript(source, QWebEngineScript::ApplicationWorld);
+    redrawResults(true);
 }
 
 void BrowserPage::redrawResults(bool loaded)
 {
+    // Only the game's own pages draw results; any other page, or none yet,
+    // is left alone.
     if (loaded && !m_resultsSource.isEmpty() && url().scheme() == QLatin1String("qrc"))
         runJavaScript(m_resultsSource, QWebEngineScript::ApplicationWorld);
 }

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace ChannelMessages;
@@ -362,6 +363,7 @@ void TForm2::Button1Click()
     // player who is ready already does.
     m_drawingStart = false;
     m_startDeadline->stop();
+    m_backToResults = false;
     navigate(m_settings.ArticleBaseUrl
              + (StartArticle.isEmpty() ? QStringLiteral("Special:Random") : StartArticle));
     Started = true;
@@ -591,11 +593,14 @@ void TForm2::brwsNavigateComplete2(const QString &url)
         Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
     if (step.won) {
         ownWin();
-    } else if (step.announced && !m_resultsPageUrl.isEmpty()) {
-        // The race is over, yet the view is on an article again: the page
-        // that was loading as it ended (a redirect's, whose script puts the
-        // article's address in its place) took the results page's place.
+    } else if (step.announced && m_backToResults) {
+        // The race is over, yet the view is on an article again before the
+        // results page showed: the page that was loading as it ended (a
+        // redirect's, whose script puts the article's address in its place)
+        // took the results page's place.
         navigate(m_resultsPageUrl);
+    } else if (QUrl(url) == QUrl(m_resultsPageUrl)) {
+        m_backToResults = false;
     }
 }
 
@@ -635,6 +640,7 @@ void TForm2::endGame(const QString &pageUrl)
     brws->browserPage()->setResults(
         RaceResults::pageData(race(), nick, now, m_review ? &*m_review : nullptr));
     m_resultsPageUrl = pageUrl;
+    m_backToResults = true;
     navigate(pageUrl);
     GameOpen = false;
     Button3->setEnabled(false);

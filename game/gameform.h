@@ -142,8 +142,10 @@ private:
     std::unique_ptr<WikiLinkSource> m_links;
     Cancel m_cancelReview;
     bool m_reviewStarted = false;
-    // The page that tells the race's end, once it has ended.
+    // The page that tells the race's end, once it has ended, and whether it
+    // is yet to show.
     QString m_resultsPageUrl;
+    bool m_backToResults = false;
     std::optional<RaceResults::LinkReview> m_review;
     qint64 m_endedAt = 0;
 
