@@ -1,7 +1,7 @@
 #pragma once
 
 #include "encyclopedia/linksource.h"
-#include "game/raceresults.h"
+#include "race/raceresults.h"
 
 #include <QElapsedTimer>
 #include <QSet>

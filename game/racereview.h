@@ -2,7 +2,7 @@
 
 #include "encyclopedia/linksource.h"
 #include "encyclopedia/routesearch.h"
-#include "game/raceresults.h"
+#include "race/raceresults.h"
 
 #include <QList>
 #include <QPair>

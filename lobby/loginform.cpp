@@ -3,7 +3,7 @@
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
 #include "game/gameform.h"
-#include "game/racerules.h"
+#include "race/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
 #include "messaging/irclines.h"

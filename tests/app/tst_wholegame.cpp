@@ -1,5 +1,5 @@
 #include "game/browserview.h"
-#include "game/racehistory.h"
+#include "race/racehistory.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/resultspage.h"

@@ -1,6 +1,6 @@
-#include "game/race.h"
+#include "race/race.h"
 
-#include "game/racerules.h"
+#include "race/racerules.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "game/race.h"
-#include "game/racehistory.h"
-#include "game/raceresults.h"
+#include "race/race.h"
+#include "race/racehistory.h"
+#include "race/raceresults.h"
 
 #include <QDateTime>
 #include <QFile>

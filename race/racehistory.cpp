@@ -1,4 +1,4 @@
-#include "game/racehistory.h"
+#include "race/racehistory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "game/raceresults.h"
+#include "race/raceresults.h"
 
-#include "game/race.h"
-#include "game/racerules.h"
+#include "race/race.h"
+#include "race/racerules.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "game/racerules.h"
+#include "race/racerules.h"
 
 #include <QUrl>
 
