@@ -15,7 +15,7 @@ LOCAL_PLAY_PACKAGES=(ngircd)
 # Debian package. ircd-hybrid itself is unpacked rather than installed (see
 # unpack_ircd_hybrid); the libraries it runs with are here.
 TEST_PACKAGES=(ngircd inspircd openssl libltdl7 libgnutls30 libcrypt1 xvfb xauth x11-utils
-  xdotool libbenchmark-dev dpkg-dev file desktop-file-utils appstream)
+  xdotool libbenchmark-dev dpkg-dev file desktop-file-utils appstream lintian)
 # Where unpack_ircd_hybrid puts it by default, from the source folder: the
 # tests look there (QUORVANE_IRCD_HYBRID_DIR in cmake/QuorvaneTesting.cmake).
 IRCD_HYBRID_DIR=build/ircd-hybrid
