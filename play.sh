@@ -23,4 +23,4 @@ if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [ "$mode" = local ]; then
   exec tools/play-local.sh
 fi
-exec build/quorvane
+exec "$GAME_BUILD_DIR/quorvane"

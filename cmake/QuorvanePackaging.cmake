@@ -7,9 +7,12 @@ set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT "The Quorvane developers <maintainers@quorvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "race other players through Wikipedia, link by link")
-set(CPACK_PACKAGE_DESCRIPTION "A race through English Wikipedia for several players, \
-who meet on a public IRC network.\nThe first player whose embedded browser reaches the \
-target article by following links wins.")
+# Debian shows the description's lines as they are written here: each under
+# 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A race through English Wikipedia for several players, who meet on a public"
+  "IRC network. The first player whose embedded browser reaches the target"
+  "article by following links wins.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://quorvane.example/")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,5 @@
 # Debian packages, and functions that install the missing ones and build.
-# Sourced by play.sh, test.sh and tools/make-deb.sh.
+# Sourced by play.sh, tools/play-local.sh, test.sh and tools/make-deb.sh.
 
 # What the game needs to build and run. Where Tahoma is missing, its condensed
 # stand-in (fonts-dejavu-extra) keeps the windows' labels clear of the fields
@@ -15,7 +15,7 @@ LOCAL_PLAY_PACKAGES=(ngircd)
 # Debian package. ircd-hybrid itself is unpacked rather than installed (see
 # unpack_ircd_hybrid); the libraries it runs with are here.
 TEST_PACKAGES=(ngircd inspircd openssl libltdl7 libgnutls30 libcrypt1 xvfb xauth x11-utils
-  xdotool libbenchmark-dev dpkg-dev file desktop-file-utils appstream)
+  xdotool libbenchmark-dev dpkg-dev file desktop-file-utils appstream lintian)
 # Where unpack_ircd_hybrid puts it by default, from the source folder: the
 # tests look there (QUORVANE_IRCD_HYBRID_DIR in cmake/QuorvaneTesting.cmake).
 IRCD_HYBRID_DIR=build/ircd-hybrid
@@ -71,9 +71,15 @@ configure_and_build() {
   cmake --build "$dir"
 }
 
-# build_game TARGET...: only the given targets in build/, configured without
-# the tests and benchmarks, so that nothing of theirs is needed or built.
+# Where build_game builds, from the source folder: a folder of its own, so
+# that playing and testing (build/, configured with the tests) do not
+# configure the same folder back and forth and rebuild it each time.
+GAME_BUILD_DIR=build-game
+
+# build_game TARGET...: only the given targets in $GAME_BUILD_DIR, configured
+# without the tests and benchmarks, so that nothing of theirs is needed or
+# built.
 build_game() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-  cmake --build build --target "$@"
+  cmake -S . -B "$GAME_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  cmake --build "$GAME_BUILD_DIR" --target "$@"
 }

@@ -7,6 +7,7 @@
 # Called by `./play.sh local` after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/packages.sh
 
 work=$(mktemp -d)
 pids=()
@@ -45,7 +46,7 @@ pids+=($!)
 for _ in $(seq 100); do port_in_use "$irc_port" && break; sleep 0.05; done
 port_in_use "$irc_port" || { echo "The local IRC server did not start:"; cat "$work/ngircd.log"; exit 1; }
 
-build/tools/sampleencyclopedia/sample-encyclopedia 0 >"$work/encyclopedia.url" &
+"$GAME_BUILD_DIR/tools/sampleencyclopedia/sample-encyclopedia" 0 >"$work/encyclopedia.url" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/encyclopedia.url" ] && break; sleep 0.05; done
 article_base=$(head -n 1 "$work/encyclopedia.url")
@@ -59,7 +60,7 @@ for player in 1 2; do
   env XDG_CONFIG_HOME="$work/player$player" XDG_DATA_HOME="$work/player$player" \
     QUORVANE_LOCAL_SESSION="$session" \
     QUORVANE_IRC_SERVER=127.0.0.1 QUORVANE_IRC_PORT="$irc_port" QUORVANE_IRC_TLS=0 \
-    QUORVANE_ARTICLE_BASE_URL="$article_base" build/quorvane &
+    QUORVANE_ARTICLE_BASE_URL="$article_base" "$GAME_BUILD_DIR/quorvane" &
 done
 
 copies_running() { grep -qsl "QUORVANE_LOCAL_SESSION=$session" /proc/[0-9]*/environ 2>/dev/null; }

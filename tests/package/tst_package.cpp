@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString Installed = QStringLiteral("/usr/bin/quorvane");
+const QString Installed = QStringLiteral("/usr/games/quorvane");
 const QString DesktopEntry = QStringLiteral("/usr/share/applications/quorvane.desktop");
 const QString Metainfo =
     QStringLiteral("/usr/share/metainfo/example.quorvane.quorvane.metainfo.xml");
@@ -22,6 +22,8 @@ const QStringList Icons{
     QStringLiteral("/usr/share/icons/hicolor/256x256/apps/quorvane.png"),
 };
 const QString Licence = QStringLiteral("/usr/share/doc/quorvane/copyright");
+const QString Changelog = QStringLiteral("/usr/share/doc/quorvane/changelog.gz");
+const QString ManualPage = QStringLiteral("/usr/share/man/man6/quorvane.6.gz");
 
 struct Run
 {
@@ -60,8 +62,9 @@ bool packageKnown()
 } // namespace
 
 // The game as a player installs it: a Debian package made from this build,
-// installed into the system with apt-get, started from /usr/bin against a
-// local IRC server over TLS, and removed again.
+// checked by Debian's lintian, installed into the system with apt-get,
+// started from /usr/games against a local IRC server over TLS, and removed
+// again.
 class TestPackage : public QObject
 {
     Q_OBJECT
@@ -95,16 +98,34 @@ void TestPackage::installedGameReachesTheLobby()
     const QStringList debs =
         QDir(m_dir.path()).entryList({QStringLiteral("quorvane_*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
+    const QString deb = m_dir.filePath(debs.constFirst());
+
+    const Run checked = run(QStringLiteral("lintian"),
+                            {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb});
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.output));
 
     // From here on the package may be in the system, whatever fails.
     m_mayRemove = true;
     const Run installed =
         run(QStringLiteral("apt-get"),
             {QStringLiteral("install"), QStringLiteral("-y"),
-             QStringLiteral("--no-install-recommends"), m_dir.filePath(debs.constFirst())});
+             QStringLiteral("--no-install-recommends"), deb});
     QVERIFY2(installed.exitCode == 0, qPrintable(installed.output));
-    for (const QString &file : QStringList{Installed, DesktopEntry, Metainfo, Licence} + Icons)
+    const QStringList files{Installed, DesktopEntry, Metainfo, Licence, Changelog, ManualPage};
+    for (const QString &file : files + Icons)
         QVERIFY2(QFile::exists(file), qPrintable(file));
+
+    // The changelog's latest entry is the version being installed.
+    const Run version = run(QStringLiteral("dpkg-query"),
+                            {QStringLiteral("-W"), QStringLiteral("-f=${Version}"),
+                             QStringLiteral("quorvane")});
+    QVERIFY2(version.exitCode == 0, qPrintable(version.output));
+    const Run latest = run(QStringLiteral("sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("zcat \"$0\" | dpkg-parsechangelog -l - -S Version"),
+                            Changelog});
+    QVERIFY2(latest.exitCode == 0, qPrintable(latest.output));
+    QCOMPARE(latest.output.trimmed(), version.output);
 
     const Run desktop = run(QStringLiteral("desktop-file-validate"), {DesktopEntry});
     QVERIFY2(desktop.exitCode == 0 && desktop.output.trimmed().isEmpty(),
