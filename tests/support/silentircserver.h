@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+
+// A server that accepts every connection and never answers, so that no
+// registration ends. Keeps what all its clients send, on loopback.
+class SilentIrcServer
+{
+public:
+    SilentIrcServer();
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_server.serverPort(); }
+    int connectionCount() const { return m_connections; }
+    const QByteArray &received() const { return m_received; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_received;
+    int m_connections = 0;
+};
