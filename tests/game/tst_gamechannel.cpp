@@ -120,7 +120,8 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
     const qsizetype before = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->sync());
-    QCOMPARE(m_peer->waitForLine(lineFrom("Host", "PRIVMSG"), before, 300), -1);
+    // An answer waits out the five seconds kept between two adverts.
+    QCOMPARE(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby), before, 7000), -1);
 }
 
 void TestGameChannel::joinerNeverAnswersUpdate2()
