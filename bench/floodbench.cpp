@@ -110,6 +110,14 @@ QByteArray chatLines(const QByteArray &channel, int count)
     return bytes;
 }
 
+// Sends a burst from the scripted server and prints how it went in, as
+// counted by `shown`.
+void sendBurst(const char *scenario, int lines, ScriptedIrcServer &server, const QByteArray &bytes,
+               const std::function<int()> &shown)
+{
+    print(scenario, lines, measure(shown, lines, [&] { server.sendRaw(bytes); }));
+}
+
 void lobbyFromAPlainClient()
 {
     constexpr int Lines = 10000;
@@ -148,9 +156,8 @@ void burstIntoTheLobby()
         std::exit(1);
     const QByteArray burst = chatLines("#quorvanerun", Lines);
     auto *log = lobby.copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"));
-    print(
-        "lobby, a burst of 100,000 chat lines", Lines,
-        measure([log] { return log->blockCount(); }, Lines, [&] { lobby.server.sendRaw(burst); }));
+    sendBurst("lobby, a burst of 100,000 chat lines", Lines, lobby.server, burst,
+              [log] { return log->blockCount(); });
 }
 
 void burstIntoTheGameWindow()
@@ -167,8 +174,8 @@ void burstIntoTheGameWindow()
                        : ":Flood!f@h PRIVMSG #Host :chat line " + n + "\r\n";
     }
     auto *log = host.copy->gameControl<QPlainTextEdit>(QStringLiteral("Memo1"));
-    print("game window, a burst of 100,000 chat and progress lines", Lines,
-          measure([log] { return log->blockCount(); }, Lines, [&] { host.server.sendRaw(burst); }));
+    sendBurst("game window, a burst of 100,000 chat and progress lines", Lines, host.server, burst,
+              [log] { return log->blockCount(); });
 }
 
 void burstOfAdvertisements()
@@ -181,8 +188,8 @@ void burstOfAdvertisements()
     for (int i = 0; i < Games; ++i)
         burst += ":Host!h@h PRIVMSG #quorvanerun :game Title_" + QByteArray::number(i) + "\r\n";
     auto *list = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-    print("lobby, a burst of 20,000 game advertisements", Games,
-          measure([list] { return list->count(); }, Games, [&] { lobby.server.sendRaw(burst); }));
+    sendBurst("lobby, a burst of 20,000 game advertisements", Games, lobby.server, burst,
+              [list] { return list->count(); });
 }
 
 } // namespace

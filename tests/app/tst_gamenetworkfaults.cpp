@@ -4,8 +4,8 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/silentircserver.h"
-#include "tests/support/trickleproxy.h"
+#include "tests/support/silentcopy.h"
+#include "tests/support/trickledcopy.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/connectionlog.h"
 
@@ -150,53 +150,43 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
 
 void TestGameNetworkFaults::serverThatNeverAnswers()
 {
-    SilentIrcServer silent;
-    const QByteArray &received = silent.received();
     ModalWatcher dialogs;
-
-    auto copy = std::make_unique<GameCopy>(silent.host(), silent.port(), UnreachableWiki,
-                                           QStringLiteral("Alice"));
-    QTRY_VERIFY(received.contains("NICK Alice\r\n"));
-    createGame(*copy, QStringLiteral("Iliad"));
-    TForm2 &game = copy->windows->game;
+    SilentCopy silent;
+    QVERIFY(silent.start());
+    createGame(*silent.copy, QStringLiteral("Iliad"));
+    TForm2 &game = silent.copy->windows->game;
     QTRY_VERIFY(game.isVisible());
-    QTRY_COMPARE(silent.connectionCount(), 2);
-    QTRY_VERIFY(received.contains("QUIT :\r\n"));
+    QTRY_COMPARE(silent.server.connectionCount(), 2);
+    QVERIFY(silent.server.waitFor("QUIT :\r\n"));
 
     // The window waits for a registration that never ends: no channel, no
     // target shown, and closing still says its farewells and restarts.
     QCOMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QString());
     game.close();
-    QTRY_VERIFY(received.contains("PRIVMSG #Alice :exit\r\n"));
-    QVERIFY(received.contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));
-    QCOMPARE(copy->restarts, 1);
+    QVERIFY(silent.server.waitFor("PRIVMSG #Alice :exit\r\n"));
+    QVERIFY(silent.server.received().contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));
+    QCOMPARE(silent.copy->restarts, 1);
     QCOMPARE(dialogs.boxes.size(), 0);
-    QVERIFY(timeToEnd(copy) < EndBoundMs);
+    QVERIFY(timeToEnd(silent.copy) < EndBoundMs);
 }
 
 void TestGameNetworkFaults::serverThatSendsOneByteAtATime()
 {
-    NgircdServer server;
-    QVERIFY2(server.start(), qPrintable(server.output()));
-    TrickleProxy slow(server.host(), server.port());
     ModalWatcher dialogs;
-    IrcTestClient watcher("watcher");
-    QVERIFY(watcher.registerAt(server.host(), server.port()));
-    QVERIFY(watcher.join(Lobby));
-
-    GameCopy copy(slow.host(), slow.port(), UnreachableWiki, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
+    TrickledCopy slow;
+    QVERIFY2(slow.start(), qPrintable(slow.server.output()));
+    IrcTestClient &watcher = slow.watcher;
+    createGame(*slow.copy, QStringLiteral("Iliad"));
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0,
+                                TrickledCopy::TimeoutMs)
             >= 0);
-    createGame(copy, QStringLiteral("Iliad"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000)
-            >= 0);
-    QTRY_COMPARE_WITH_TIMEOUT(copy.gameControl<QLabel>(QStringLiteral("Label2"))->text(),
-                              QStringLiteral("Iliad"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.copy->gameControl<QLabel>(QStringLiteral("Label2"))->text(),
+                              QStringLiteral("Iliad"), TrickledCopy::TimeoutMs);
     watcher.sendLine("PRIVMSG " + Lobby + " :update2");
     const qsizetype asked = watcher.lines().size();
-    QVERIFY(
-        watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
-        >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked,
+                                TrickledCopy::TimeoutMs)
+            >= 0);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

@@ -3,8 +3,8 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/silentircserver.h"
-#include "tests/support/trickleproxy.h"
+#include "tests/support/silentcopy.h"
+#include "tests/support/trickledcopy.h"
 #include "ui/connectionlog.h"
 
 #include <QLabel>
@@ -137,58 +137,50 @@ void TestNetworkFaults::silentServerCountsAsLost()
 
 void TestNetworkFaults::serverThatNeverAnswers()
 {
-    SilentIrcServer silent;
-    const QByteArray &received = silent.received();
     ModalWatcher dialogs;
-
-    auto copy = std::make_unique<GameCopy>(silent.host(), silent.port(), UnreachableWiki,
-                                           QStringLiteral("Alice"));
-    QTRY_VERIFY(received.contains("NICK Alice\r\n"));
+    SilentCopy silent;
+    QVERIFY(silent.start());
 
     // Registration never ends: the lobby waits, and stays in the player's
     // hands meanwhile. Chat cannot reach anyone, and says so.
-    typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")), QStringLiteral("hi"));
-    QVERIFY(copy->lobbyLog().endsWith(ConnectionLog::NotSent + QStringLiteral("hi")));
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
-    QTRY_VERIFY(received.contains("PRIVMSG #quorvanerun :update2\r\n"));
-    QVERIFY(!received.contains("PRIVMSG #quorvanerun :hi"));
-    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("You are now connected")));
-    QCOMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("?"));
+    typeChat(silent.copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
+             QStringLiteral("hi"));
+    QVERIFY(silent.copy->lobbyLog().endsWith(ConnectionLog::NotSent + QStringLiteral("hi")));
+    silent.copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
+    QVERIFY(silent.server.waitFor("PRIVMSG #quorvanerun :update2\r\n"));
+    QVERIFY(!silent.server.received().contains("PRIVMSG #quorvanerun :hi"));
+    QVERIFY(!silent.copy->lobbyLog().contains(QStringLiteral("You are now connected")));
+    QCOMPARE(silent.copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),
+             QStringLiteral("?"));
     QCOMPARE(dialogs.boxes.size(), 0);
 
     // Closing the lobby says its QUIT and ends at once.
-    copy->windows->lobby.close();
-    QTRY_VERIFY(received.contains("QUIT :\r\n"));
-    QVERIFY(timeToEnd(copy) < EndBoundMs);
+    silent.copy->windows->lobby.close();
+    QVERIFY(silent.server.waitFor("QUIT :\r\n"));
+    QVERIFY(timeToEnd(silent.copy) < EndBoundMs);
 }
 
 void TestNetworkFaults::serverThatSendsOneByteAtATime()
 {
-    NgircdServer server;
-    QVERIFY2(server.start(), qPrintable(server.output()));
-    TrickleProxy slow(server.host(), server.port());
     ModalWatcher dialogs;
-    IrcTestClient watcher("watcher");
-    QVERIFY(watcher.registerAt(server.host(), server.port()));
-    QVERIFY(watcher.join(Lobby));
-
-    GameCopy copy(slow.host(), slow.port(), UnreachableWiki, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
-            >= 0);
+    TrickledCopy slow;
+    QVERIFY2(slow.start(), qPrintable(slow.server.output()));
+    const GameCopy &copy = *slow.copy;
     QTRY_VERIFY_WITH_TIMEOUT(
-        copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")), 60000);
+        copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")),
+        TrickledCopy::TimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(copy.lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),
-                              QStringLiteral("0"), 60000);
+                              QStringLiteral("0"), TrickledCopy::TimeoutMs);
 
-    watcher.sendLine("PRIVMSG " + Lobby + " :game Rammstein");
-    watcher.sendLine("PRIVMSG " + Lobby + " :caf\xc3\xa9 au lait \xe2\x98\x95");
+    slow.watcher.sendLine("PRIVMSG " + Lobby + " :game Rammstein");
+    slow.watcher.sendLine("PRIVMSG " + Lobby + " :caf\xc3\xa9 au lait \xe2\x98\x95");
     QTRY_VERIFY_WITH_TIMEOUT(
         copy.lobbyLog().endsWith(QString::fromUtf8("<watcher> caf\xc3\xa9 au lait \xe2\x98\x95")),
-        60000);
+        TrickledCopy::TimeoutMs);
     const auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("watcher - Rammstein"));
-    QVERIFY(slow.bytesTrickled() > 1000);
+    QVERIFY(slow.proxy->bytesTrickled() > 1000);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

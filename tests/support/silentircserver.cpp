@@ -1,6 +1,7 @@
 #include "tests/support/silentircserver.h"
 
 #include <QTcpSocket>
+#include <QTest>
 
 SilentIrcServer::SilentIrcServer()
 {
@@ -12,4 +13,9 @@ SilentIrcServer::SilentIrcServer()
                              [this, socket] { m_received += socket->readAll(); });
         }
     });
+}
+
+bool SilentIrcServer::waitFor(const QByteArray &bytes, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return m_received.contains(bytes); }, timeoutMs);
 }

@@ -14,6 +14,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     int connectionCount() const { return m_connections; }
     const QByteArray &received() const { return m_received; }
+    // Waits until the clients have sent the bytes.
+    bool waitFor(const QByteArray &bytes, int timeoutMs = 5000) const;
 
 private:
     QTcpServer m_server;
