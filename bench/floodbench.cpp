@@ -16,7 +16,7 @@
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/scriptedircserver.h"
+#include "tests/support/scriptedcopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 constexpr int TickMs = 5;
 constexpr int Blocks = 10;
 
@@ -111,6 +110,14 @@ QByteArray chatLines(const QByteArray &channel, int count)
     return bytes;
 }
 
+// Sends a burst from the scripted server and prints how it went in, as
+// counted by `shown`.
+void sendBurst(const char *scenario, int lines, ScriptedIrcServer &server, const QByteArray &bytes,
+               const std::function<int()> &shown)
+{
+    print(scenario, lines, measure(shown, lines, [&] { server.sendRaw(bytes); }));
+}
+
 void lobbyFromAPlainClient()
 {
     constexpr int Lines = 10000;
@@ -122,7 +129,7 @@ void lobbyFromAPlainClient()
     IrcTestClient sender("Sender");
     if (!sender.registerAt(server.host(), server.port()) || !sender.join("#quorvanerun"))
         std::exit(1);
-    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
+    GameCopy copy(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     // The lobby's join has reached the sender: from here on it hears all.
     if (sender.waitForLine([](const QByteArray &line) {
             return line.startsWith(":Alice!") && line.contains(" JOIN ");
@@ -144,59 +151,45 @@ void lobbyFromAPlainClient()
 void burstIntoTheLobby()
 {
     constexpr int Lines = 100000;
-    ScriptedIrcServer server;
-    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
-    if (!server.waitForLines(2))
-        std::exit(1);
-    server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD"});
-    if (!server.waitForLines(5))
+    ScriptedCopy lobby;
+    if (!lobby.startLobby())
         std::exit(1);
     const QByteArray burst = chatLines("#quorvanerun", Lines);
-    auto *log = copy.lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"));
-    print("lobby, a burst of 100,000 chat lines", Lines,
-          measure([log] { return log->blockCount(); }, Lines, [&] { server.sendRaw(burst); }));
+    auto *log = lobby.copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"));
+    sendBurst("lobby, a burst of 100,000 chat lines", Lines, lobby.server, burst,
+              [log] { return log->blockCount(); });
 }
 
 void burstIntoTheGameWindow()
 {
     constexpr int Lines = 100000;
-    ScriptedIrcServer server;
-    GameCopy copy(QString(), server.port(), Base, QStringLiteral("Host"));
-    copy.openGame(server.host(), QStringLiteral("Host"), QStringLiteral("#Host"),
-                  QStringLiteral("Iliad"), true);
-    if (!server.waitForLines(2))
-        std::exit(1);
-    server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});
-    if (!server.waitForLines(5))
+    ScriptedCopy host;
+    if (!host.startHost())
         std::exit(1);
     QByteArray burst;
     for (int i = 0; i < Lines; ++i) {
         const QByteArray n = QByteArray::number(i);
-        burst += i % 2
-                     ? ":Flood!f@h PRIVMSG #Host :navigate " + Base.toUtf8() + "Page_" + n + "\r\n"
-                     : ":Flood!f@h PRIVMSG #Host :chat line " + n + "\r\n";
+        burst += i % 2 ? ":Flood!f@h PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8() + "Page_"
+                             + n + "\r\n"
+                       : ":Flood!f@h PRIVMSG #Host :chat line " + n + "\r\n";
     }
-    auto *log = copy.gameControl<QPlainTextEdit>(QStringLiteral("Memo1"));
-    print("game window, a burst of 100,000 chat and progress lines", Lines,
-          measure([log] { return log->blockCount(); }, Lines, [&] { server.sendRaw(burst); }));
+    auto *log = host.copy->gameControl<QPlainTextEdit>(QStringLiteral("Memo1"));
+    sendBurst("game window, a burst of 100,000 chat and progress lines", Lines, host.server, burst,
+              [log] { return log->blockCount(); });
 }
 
 void burstOfAdvertisements()
 {
     constexpr int Games = 20000;
-    ScriptedIrcServer server;
-    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
-    if (!server.waitForLines(2))
-        std::exit(1);
-    server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD"});
-    if (!server.waitForLines(5))
+    ScriptedCopy lobby;
+    if (!lobby.startLobby())
         std::exit(1);
     QByteArray burst;
     for (int i = 0; i < Games; ++i)
         burst += ":Host!h@h PRIVMSG #quorvanerun :game Title_" + QByteArray::number(i) + "\r\n";
-    auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-    print("lobby, a burst of 20,000 game advertisements", Games,
-          measure([list] { return list->count(); }, Games, [&] { server.sendRaw(burst); }));
+    auto *list = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    sendBurst("lobby, a burst of 20,000 game advertisements", Games, lobby.server, burst,
+              [list] { return list->count(); });
 }
 
 } // namespace

@@ -3,19 +3,30 @@
 set(QUORVANE_IRCD_HYBRID_DIR "${PROJECT_SOURCE_DIR}/build/ircd-hybrid" CACHE PATH
   "The ircd-hybrid package unpacked for the tests")
 
-# quorvane_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One test executable per test file, run on the offscreen platform. A test
-# that starts the web engine is labelled webengine: the sanitized build skips
-# it, as Chromium is not built for the sanitizers.
+# quorvane_add_test(<name> SOURCES <files...> LIBS <targets...> [NEEDS <needs...>])
+# One test executable per test file, run on the offscreen platform. NEEDS
+# says what the test needs beyond itself, and becomes its labels, so that
+# ctest can leave out what a machine or a build lacks:
+#   ircd       it starts a real IRC server (ngircd, InspIRCd or ircd-hybrid);
+#              `ctest -LE ircd` runs everything that needs none
+#   x11        it starts a private X server (Xvfb)
+#   webengine  it starts the web engine, which the sanitized build skips, as
+#              Chromium is not built for the sanitizers
+#   package    it installs the Debian package into the system, as root
 function(quorvane_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;NEEDS" ${ARGN})
+  foreach(need IN LISTS ARG_NEEDS)
+    if(NOT need MATCHES "^(ircd|x11|webengine|package)$")
+      message(FATAL_ERROR "quorvane_add_test(${name}): unknown need '${need}'")
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test quorvane_options ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};QUORVANE_IRCD_HYBRID_DIR=${QUORVANE_IRCD_HYBRID_DIR};${QUORVANE_SANITIZER_ENVIRONMENT}"
     TIMEOUT 300)
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_NEEDS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_NEEDS}")
   endif()
 endfunction()

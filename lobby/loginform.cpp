@@ -411,13 +411,8 @@ WikiApi &TForm1::wiki()
 
 void TForm1::createGame(const QString &name, const QString &target)
 {
-    m_game->show();
-    m_game->Vortex1->Connect();
-    hide();
-    saveNick();
-    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
-                     QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), QString(), true);
-    Vortex1->Quit();
+    handOverGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
+                 QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), QString(), true);
 }
 
 void TForm1::Button2Click()
@@ -429,11 +424,19 @@ void TForm1::Button2Click()
     const QString host = selected->data(HostRole).toString();
     const QString target = selected->data(TargetRole).toString();
     const QString start = selected->data(StartRole).toString();
+    handOverGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
+}
+
+// A nick that cannot be saved stops the hand-over there: the game window is
+// up and connecting, but opens no game, and the lobby's client stays.
+void TForm1::handOverGame(const QString &nick, const QString &channel, const QString &target,
+                          const QString &start, bool host)
+{
     m_game->show();
     m_game->Vortex1->Connect();
     hide();
     saveNick();
-    m_game->openGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
+    m_game->openGame(nick, channel, target, start, host);
     Vortex1->Quit();
 }
 

@@ -31,6 +31,11 @@ public:
 
     // The windows that the lobby drives, made after it.
     void attachWindows(TForm2 &game, TForm3 &options, TForm4 &about);
+    // Opens a game created (host) or joined in the game window, which takes
+    // the player over from the lobby: the lobby hides, saves the nick typed
+    // and leaves the server.
+    void handOverGame(const QString &nick, const QString &channel, const QString &target,
+                      const QString &start, bool host);
 
     TVortex *Vortex1;
 

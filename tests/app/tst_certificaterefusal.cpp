@@ -28,8 +28,6 @@ Q_DECLARE_METATYPE(TestCertificates::Server)
 
 namespace {
 
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
-
 // Lines of a log that tell of a refused certificate.
 QStringList refusals(const QString &log)
 {
@@ -70,8 +68,8 @@ void TestCertificateRefusal::windowLogsTheRefusal()
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
 
-    GameCopy copy(QStringLiteral("localhost"), server.tlsPort(), Base, QStringLiteral("Refused"),
-                  m_certificates.caFile());
+    GameCopy copy(QStringLiteral("localhost"), server.tlsPort(), UnreachableWiki,
+                  QStringLiteral("Refused"), m_certificates.caFile());
     TVortex *client = copy.windows->lobby.Vortex1;
     const auto log = [&] { return inGame ? copy.gameLog() : copy.lobbyLog(); };
     QTRY_COMPARE(refusals(copy.lobbyLog()).size(), 1);

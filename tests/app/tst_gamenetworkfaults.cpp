@@ -4,16 +4,16 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/trickleproxy.h"
+#include "tests/support/silentcopy.h"
+#include "tests/support/trickledcopy.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/connectionlog.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -37,10 +37,7 @@ private slots:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 const QString Connected = QStringLiteral("> You are now connected to the server.");
-const QString ConnectionLost =
-    QStringLiteral("> The connection to the server was lost. Reconnecting...");
 const QString BackAgain = QStringLiteral("> Connected to the server again.");
 constexpr int ReconnectTimeoutMs = 20000;
 constexpr int PageTimeoutMs = 30000;
@@ -82,13 +79,12 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
 
     // Both hear of the loss once; chat is not taken for said.
     server.stop();
-    QTRY_VERIFY(alice->gameLog().endsWith(ConnectionLost));
-    QTRY_VERIFY(bob->gameLog().endsWith(ConnectionLost));
+    QTRY_VERIFY(alice->gameLog().endsWith(ConnectionLog::Lost));
+    QTRY_VERIFY(bob->gameLog().endsWith(ConnectionLog::Lost));
     auto *input = bob->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     input->setPlainText(QStringLiteral("hello?"));
     QTest::keyClick(input, Qt::Key_Return);
-    QVERIFY(
-        bob->gameLog().endsWith(QStringLiteral("> Not connected to the server; not sent: hello?")));
+    QVERIFY(bob->gameLog().endsWith(ConnectionLog::NotSent + QStringLiteral("hello?")));
 
     // The server comes back: both rejoin their channels, the host, its game
     // still open, advertises it again, and the one who rejoined first sees
@@ -105,7 +101,7 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
                              ReconnectTimeoutMs);
     const auto afterTheLoss = [](const GameCopy &copy) {
         const QString log = copy.gameLog();
-        return log.sliced(log.indexOf(ConnectionLost));
+        return log.sliced(log.indexOf(ConnectionLog::Lost));
     };
     QTRY_VERIFY(afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game"))
                 || afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
@@ -137,15 +133,15 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     NgircdServer server;
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
-    auto host =
-        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Host"));
+    auto host = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
+                                           QStringLiteral("Host"));
     QTRY_VERIFY(host->lobbyLog().contains(Connected));
     createGame(*host, QStringLiteral("Iliad"));
     TForm2 &game = host->windows->game;
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Iliad"));
     server.stop();
-    QTRY_VERIFY(host->gameLog().endsWith(ConnectionLost));
+    QTRY_VERIFY(host->gameLog().endsWith(ConnectionLog::Lost));
     game.close();
     QCOMPARE(host->restarts, 1);
     QVERIFY(timeToEnd(host) < EndBoundMs);
@@ -154,59 +150,43 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
 
 void TestGameNetworkFaults::serverThatNeverAnswers()
 {
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QByteArray received;
-    connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
-            connect(socket, &QTcpSocket::readyRead, this,
-                    [&received, socket] { received += socket->readAll(); });
-    });
     ModalWatcher dialogs;
-
-    auto copy = std::make_unique<GameCopy>(silent.serverAddress().toString(), silent.serverPort(),
-                                           Base, QStringLiteral("Alice"));
-    QTRY_VERIFY(received.contains("NICK Alice\r\n"));
-    createGame(*copy, QStringLiteral("Iliad"));
-    TForm2 &game = copy->windows->game;
+    SilentCopy silent;
+    QVERIFY(silent.start());
+    createGame(*silent.copy, QStringLiteral("Iliad"));
+    TForm2 &game = silent.copy->windows->game;
     QTRY_VERIFY(game.isVisible());
-    QTRY_COMPARE(silent.findChildren<QTcpSocket *>().size(), 2);
-    QTRY_VERIFY(received.contains("QUIT :\r\n"));
+    QTRY_COMPARE(silent.server.connectionCount(), 2);
+    QVERIFY(silent.server.waitFor("QUIT :\r\n"));
 
     // The window waits for a registration that never ends: no channel, no
     // target shown, and closing still says its farewells and restarts.
     QCOMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QString());
     game.close();
-    QTRY_VERIFY(received.contains("PRIVMSG #Alice :exit\r\n"));
-    QVERIFY(received.contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));
-    QCOMPARE(copy->restarts, 1);
+    QVERIFY(silent.server.waitFor("PRIVMSG #Alice :exit\r\n"));
+    QVERIFY(silent.server.received().contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));
+    QCOMPARE(silent.copy->restarts, 1);
     QCOMPARE(dialogs.boxes.size(), 0);
-    QVERIFY(timeToEnd(copy) < EndBoundMs);
+    QVERIFY(timeToEnd(silent.copy) < EndBoundMs);
 }
 
 void TestGameNetworkFaults::serverThatSendsOneByteAtATime()
 {
-    NgircdServer server;
-    QVERIFY2(server.start(), qPrintable(server.output()));
-    TrickleProxy slow(server.host(), server.port());
     ModalWatcher dialogs;
-    IrcTestClient watcher("watcher");
-    QVERIFY(watcher.registerAt(server.host(), server.port()));
-    QVERIFY(watcher.join(Lobby));
-
-    GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
+    TrickledCopy slow;
+    QVERIFY2(slow.start(), qPrintable(slow.server.output()));
+    IrcTestClient &watcher = slow.watcher;
+    createGame(*slow.copy, QStringLiteral("Iliad"));
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0,
+                                TrickledCopy::TimeoutMs)
             >= 0);
-    createGame(copy, QStringLiteral("Iliad"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0, 60000)
-            >= 0);
-    QTRY_COMPARE_WITH_TIMEOUT(copy.gameControl<QLabel>(QStringLiteral("Label2"))->text(),
-                              QStringLiteral("Iliad"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.copy->gameControl<QLabel>(QStringLiteral("Label2"))->text(),
+                              QStringLiteral("Iliad"), TrickledCopy::TimeoutMs);
     watcher.sendLine("PRIVMSG " + Lobby + " :update2");
     const qsizetype asked = watcher.lines().size();
-    QVERIFY(
-        watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked, 60000)
-        >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), asked,
+                                TrickledCopy::TimeoutMs)
+            >= 0);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

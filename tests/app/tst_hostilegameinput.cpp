@@ -6,7 +6,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/resultspage.h"
-#include "tests/support/scriptedircserver.h"
+#include "tests/support/scriptedcopy.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -45,20 +45,9 @@ private:
 
 namespace {
 
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 constexpr int Burst = 100000;
 constexpr int BurstTimeoutMs = 300000;
 
-// The lines that a host's game window whose target is Iliad sends to
-// register and get going, and nothing more: it asks what its channel is like
-// and, having made it, makes it secret before it advertises.
-const Lines HostLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun",
-                      "NICK Host",
-                      "Join #quorvanerun",
-                      "Join #Host",
-                      "MODE #Host",
-                      "MODE #Host +s",
-                      "PRIVMSG #quorvanerun :game Iliad"};
 const QByteArray GameSentinel = ":Sentinel!s@h PRIVMSG #Host :sentinel\r\n";
 
 // Bytes as written, NULs included.
@@ -72,32 +61,6 @@ QStringList logLines(const QString &log)
     return log.split(QLatin1Char('\n'));
 }
 
-// A host's game window, opened from the lobby, whose client talks to a
-// scripted server; the lobby has no server at all.
-struct ScriptedHost
-{
-    bool start()
-    {
-        copy = std::make_unique<GameCopy>(QString(), server.port(), Base, QStringLiteral("Host"));
-        copy->openGame(server.host(), QStringLiteral("Host"), QStringLiteral("#Host"),
-                       QStringLiteral("Iliad"), true);
-        if (!server.waitForLines(2))
-            return false;
-        server.send({":irc.test 001 Host :Welcome", ":irc.test 376 Host :End of MOTD"});
-        if (!server.waitForLines(4))
-            return false;
-        server.send({":Host!quor@h JOIN :#Host", ":irc.test 353 Host = #Host :@Host",
-                     ":irc.test 366 Host #Host :End of NAMES list"});
-        if (!server.waitForLines(5))
-            return false;
-        server.send({":irc.test 324 Host #Host +nt"});
-        return server.waitForLines(HostLines.size());
-    }
-
-    ScriptedIrcServer server;
-    std::unique_ptr<GameCopy> copy;
-};
-
 } // namespace
 
 void TestHostileGameInput::initTestCase()
@@ -107,8 +70,8 @@ void TestHostileGameInput::initTestCase()
 
 void TestHostileGameInput::burstIntoTheGameWindow()
 {
-    ScriptedHost host;
-    QVERIFY(host.start());
+    ScriptedCopy host;
+    QVERIFY(host.startHost());
     ModalWatcher dialogs;
 
     // Chat, and where another player is, in turn.
@@ -120,7 +83,8 @@ void TestHostileGameInput::burstIntoTheGameWindow()
             burst += ":Flood!f@h PRIVMSG #Host :chat " + n + "\r\n";
             expected << QStringLiteral("> Flood said: chat ") + QString::fromLatin1(n);
         } else {
-            burst += ":Flood!f@h PRIVMSG #Host :navigate " + Base.toUtf8() + "Page_" + n + "\r\n";
+            burst += ":Flood!f@h PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8() + "Page_" + n
+                     + "\r\n";
             expected << QStringLiteral("> Flood is at Page_") + QString::fromLatin1(n);
         }
     }
@@ -131,7 +95,7 @@ void TestHostileGameInput::burstIntoTheGameWindow()
     const QStringList lines = logLines(host.copy->gameLog());
     QCOMPARE(lines.mid(lines.size() - Burst), expected);
     QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
-    QCOMPARE(host.server.receivedLines(), HostLines);
+    QCOMPARE(host.server.receivedLines(), ScriptedCopy::HostLines);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -183,8 +147,8 @@ void TestHostileGameInput::badLinesIntoTheGameWindow()
     QFETCH(QStringList, logged);
     QFETCH(Lines, answers);
 
-    ScriptedHost host;
-    QVERIFY(host.start());
+    ScriptedCopy host;
+    QVERIFY(host.startHost());
     ModalWatcher dialogs;
     const qsizetype before = logLines(host.copy->gameLog()).size();
     host.server.sendRaw(bytes + GameSentinel);
@@ -192,8 +156,8 @@ void TestHostileGameInput::badLinesIntoTheGameWindow()
 
     const QStringList lines = logLines(host.copy->gameLog());
     QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);
-    QVERIFY(host.server.waitForLines(HostLines.size() + answers.size()));
-    QCOMPARE(host.server.receivedLines(), HostLines + answers);
+    QVERIFY(host.server.waitForLines(ScriptedCopy::HostLines.size() + answers.size()));
+    QCOMPARE(host.server.receivedLines(), ScriptedCopy::HostLines + answers);
     QVERIFY(!host.copy->windows->game.Started);
     QCOMPARE(host.copy->gameControl<QLabel>(QStringLiteral("Label2"))->textFormat(), Qt::PlainText);
     QCOMPARE(dialogs.boxes.size(), 0);
@@ -220,7 +184,7 @@ void TestHostileGameInput::gamesOfOddNamesOpen()
     QVERIFY(advertiser.registerAt(m_server.host(), m_server.port()));
     QVERIFY(advertiser.join("#quorvanerun"));
     QVERIFY(advertiser.join('#' + host));
-    GameCopy copy(m_server.host(), m_server.port(), Base, QStringLiteral("Joiner"));
+    GameCopy copy(m_server.host(), m_server.port(), UnreachableWiki, QStringLiteral("Joiner"));
     QVERIFY(advertiser.waitForLine([](const QByteArray &line) {
         return line.startsWith(":Joiner!") && line.endsWith(" JOIN :#quorvanerun");
     }) >= 0);
@@ -260,12 +224,12 @@ void TestHostileGameInput::oddNicksAndTitlesInTheResults()
         QVERIFY(peer->registerAt(m_server.host(), m_server.port()));
         QVERIFY(peer->join("#Odd"));
     }
-    GameCopy copy(QString(), m_server.port(), Base, QStringLiteral("Joiner"));
+    GameCopy copy(QString(), m_server.port(), UnreachableWiki, QStringLiteral("Joiner"));
     copy.openGame(m_server.host(), QStringLiteral("Joiner"), QStringLiteral("#Odd"),
                   QStringLiteral("<b>Iliad</b>"), false);
     QVERIFY(odd.waitForLine(lineFrom("Joiner", "JOIN :#Odd")) >= 0);
 
-    const QByteArray base = Base.toUtf8();
+    const QByteArray base = UnreachableWiki.toUtf8();
     odd.sendLine("PRIVMSG #Odd :ready");
     for (const QByteArray &title :
          {QByteArray("<b>Bold</b><img/src=" + leakUrl + ">"), QByteArray("<script>x</script>"),

@@ -4,7 +4,7 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/scriptedircserver.h"
+#include "tests/support/scriptedcopy.h"
 #include "ui/connectionlog.h"
 
 #include <QListWidget>
@@ -15,7 +15,6 @@
 #include <string_view>
 
 using namespace std::string_view_literals;
-using Lines = QList<QByteArray>;
 
 // What strangers can send to the real lobby: bursts of lines, lines that
 // break the rules, CTCP requests, markup and odd nicks. Nothing crashes,
@@ -34,13 +33,9 @@ private slots:
 
 namespace {
 
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 constexpr int Burst = 100000;
 constexpr int BurstTimeoutMs = 300000;
 
-// The lines that a lobby sends to register and get going, and nothing more.
-const Lines LobbyLines{"USER quor 127.0.0.1 127.0.0.1 :quorvanerun", "NICK Alice",
-                       "Join #quorvanerun", "PRIVMSG #quorvanerun :update2", "LUSERS"};
 const QByteArray Sentinel = ":Sentinel!s@h PRIVMSG #quorvanerun :sentinel\r\n";
 
 // Bytes as written, NULs included.
@@ -58,29 +53,12 @@ QStringList logLines(const QString &log)
 const QStringList Opening{QStringLiteral("> You are now connected to the server."),
                           ConnectionLog::Privacy};
 
-// A copy of the game whose lobby talks to a scripted server, registered.
-struct ScriptedLobby
-{
-    bool start()
-    {
-        copy =
-            std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Alice"));
-        if (!server.waitForLines(2))
-            return false;
-        server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD"});
-        return server.waitForLines(LobbyLines.size());
-    }
-
-    ScriptedIrcServer server;
-    std::unique_ptr<GameCopy> copy;
-};
-
 } // namespace
 
 void TestHostileInput::burstIntoTheLobby()
 {
-    ScriptedLobby lobby;
-    QVERIFY(lobby.start());
+    ScriptedCopy lobby;
+    QVERIFY(lobby.startLobby());
     ModalWatcher dialogs;
 
     QByteArray burst;
@@ -97,7 +75,7 @@ void TestHostileInput::burstIntoTheLobby()
     for (int i = 0; i < Burst; ++i)
         QCOMPARE(lines.at(i + Opening.size()), QStringLiteral("<Flood> chat %1").arg(i));
     QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
-    QCOMPARE(lobby.server.receivedLines(), LobbyLines);
+    QCOMPARE(lobby.server.receivedLines(), ScriptedCopy::LobbyLines);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -164,8 +142,8 @@ void TestHostileInput::badLinesIntoTheLobby()
     QFETCH(QStringList, logged);
     QFETCH(QStringList, games);
 
-    ScriptedLobby lobby;
-    QVERIFY(lobby.start());
+    ScriptedCopy lobby;
+    QVERIFY(lobby.startLobby());
     ModalWatcher dialogs;
     lobby.server.sendRaw(bytes + Sentinel);
     QTRY_VERIFY(lobby.copy->lobbyLog().endsWith(QStringLiteral("<Sentinel> sentinel")));
@@ -178,7 +156,7 @@ void TestHostileInput::badLinesIntoTheLobby()
     for (int row = 0; row < list->count(); ++row)
         entries << list->item(row)->text();
     QCOMPARE(entries, games);
-    QCOMPARE(lobby.server.receivedLines(), LobbyLines);
+    QCOMPARE(lobby.server.receivedLines(), ScriptedCopy::LobbyLines);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -187,7 +165,7 @@ void TestHostileInput::oddNicksAndMarkupOnARealServer()
     NgircdServer server;
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
-    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
+    GameCopy copy(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     IrcTestClient odd("[Odd]^"), other("{x}|`_");
     QVERIFY(odd.registerAt(server.host(), server.port()));
     QVERIFY(other.registerAt(server.host(), server.port()));

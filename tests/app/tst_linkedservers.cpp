@@ -4,6 +4,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/connectionlog.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -156,7 +157,7 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
     auto *input = dave.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     input->setPlainText(QStringLiteral("anyone there?"));
     QTest::keyClick(input, Qt::Key_Return);
-    QTRY_VERIFY(dave.gameLog().endsWith(QStringLiteral("> You said: anyone there?")));
+    QTRY_VERIFY(dave.gameLog().endsWith(ConnectionLog::YouSaid + QStringLiteral("anyone there?")));
 
     // When the servers join again, each sees the other come back, and the
     // game goes on without starting anew.

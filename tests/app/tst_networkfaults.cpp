@@ -3,14 +3,14 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/trickleproxy.h"
+#include "tests/support/silentcopy.h"
+#include "tests/support/trickledcopy.h"
+#include "ui/connectionlog.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -34,9 +34,6 @@ private slots:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
-const QString ConnectionLost =
-    QStringLiteral("> The connection to the server was lost. Reconnecting...");
 // The first waits before connecting again, with room to spare.
 constexpr int ReconnectTimeoutMs = 20000;
 
@@ -56,8 +53,8 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     auto host = std::make_unique<IrcTestClient>("Host");
     QVERIFY(host->registerAt(server.host(), server.port()));
     QVERIFY(host->join(Lobby));
-    auto copy =
-        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Waiting"));
+    auto copy = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
+                                           QStringLiteral("Waiting"));
     QVERIFY(host->waitForLine(lineFrom("Waiting", "JOIN :" + Lobby)) >= 0);
     host->sendLine("PRIVMSG " + Lobby + " :game Iliad");
     auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
@@ -66,24 +63,23 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     // The loss is told once, the games that can no longer be reached go,
     // and chat is not taken for said.
     server.stop();
-    QTRY_VERIFY(copy->lobbyLog().endsWith(ConnectionLost));
-    QCOMPARE(copy->lobbyLog().count(ConnectionLost), 1);
+    QTRY_VERIFY(copy->lobbyLog().endsWith(ConnectionLog::Lost));
+    QCOMPARE(copy->lobbyLog().count(ConnectionLog::Lost), 1);
     QCOMPARE(list->count(), 0);
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
              QStringLiteral("anyone?"));
-    QVERIFY(copy->lobbyLog().endsWith(
-        QStringLiteral("> Not connected to the server; not sent: anyone?")));
-    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("You said")));
+    QVERIFY(copy->lobbyLog().endsWith(ConnectionLog::NotSent + QStringLiteral("anyone?")));
+    QVERIFY(!copy->lobbyLog().contains(ConnectionLog::YouSaid));
 
     // A copy started now opens its lobby and waits for the server; one that
     // is closed while it waits ends at once.
-    auto fresh =
-        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Fresh"));
+    auto fresh = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
+                                            QStringLiteral("Fresh"));
     QVERIFY(fresh->windows->lobby.isVisible());
     QTRY_VERIFY(isUnconnected(fresh->windows->lobby.Vortex1));
     QCOMPARE(fresh->lobbyLog(), QString());
-    auto closedWhileWaiting =
-        std::make_unique<GameCopy>(server.host(), server.port(), Base, QStringLiteral("Gone"));
+    auto closedWhileWaiting = std::make_unique<GameCopy>(server.host(), server.port(),
+                                                         UnreachableWiki, QStringLiteral("Gone"));
     QTRY_VERIFY(isUnconnected(closedWhileWaiting->windows->lobby.Vortex1));
     QVERIFY(timeToEnd(closedWhileWaiting) < EndBoundMs);
 
@@ -102,7 +98,7 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     QTRY_COMPARE(copy->gameListEntries(), QStringList{"Host - Iliad"});
     QTRY_COMPARE(fresh->gameListEntries(), QStringList{"Host - Iliad"});
     QCOMPARE(copy->lobbyLog().count(QStringLiteral("> You are now connected to the server.")), 2);
-    QCOMPARE(copy->lobbyLog().count(ConnectionLost), 1);
+    QCOMPARE(copy->lobbyLog().count(ConnectionLog::Lost), 1);
     QVERIFY(fresh->lobbyLog().startsWith(QStringLiteral("> You are now connected to the server.")));
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
              QStringLiteral("back again"));
@@ -121,17 +117,17 @@ void TestNetworkFaults::silentServerCountsAsLost()
     IrcTestClient watcher("watcher");
     QVERIFY(watcher.registerAt(server.host(), server.port()));
     QVERIFY(watcher.join(Lobby));
-    GameCopy copy(server.host(), server.port(), Base, QStringLiteral("Alice"));
+    GameCopy copy(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     copy.windows->lobby.Vortex1->setKeepAlive(300, 300);
     QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
 
     // A quiet server that answers its pings is not lost.
     QTest::qWait(1500);
-    QVERIFY(!copy.lobbyLog().contains(ConnectionLost));
+    QVERIFY(!copy.lobbyLog().contains(ConnectionLog::Lost));
 
     // A server that stops answering, its connection still open, is.
     server.pause();
-    QTRY_VERIFY(copy.lobbyLog().endsWith(ConnectionLost));
+    QTRY_VERIFY(copy.lobbyLog().endsWith(ConnectionLog::Lost));
     server.resume();
     QTRY_VERIFY_WITH_TIMEOUT(
         copy.lobbyLog().endsWith(QStringLiteral("> You are now connected to the server.")),
@@ -141,65 +137,50 @@ void TestNetworkFaults::silentServerCountsAsLost()
 
 void TestNetworkFaults::serverThatNeverAnswers()
 {
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QByteArray received;
-    connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = silent.nextPendingConnection())
-            connect(socket, &QTcpSocket::readyRead, this,
-                    [&received, socket] { received += socket->readAll(); });
-    });
     ModalWatcher dialogs;
-
-    auto copy = std::make_unique<GameCopy>(silent.serverAddress().toString(), silent.serverPort(),
-                                           Base, QStringLiteral("Alice"));
-    QTRY_VERIFY(received.contains("NICK Alice\r\n"));
+    SilentCopy silent;
+    QVERIFY(silent.start());
 
     // Registration never ends: the lobby waits, and stays in the player's
     // hands meanwhile. Chat cannot reach anyone, and says so.
-    typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")), QStringLiteral("hi"));
-    QVERIFY(
-        copy->lobbyLog().endsWith(QStringLiteral("> Not connected to the server; not sent: hi")));
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
-    QTRY_VERIFY(received.contains("PRIVMSG #quorvanerun :update2\r\n"));
-    QVERIFY(!received.contains("PRIVMSG #quorvanerun :hi"));
-    QVERIFY(!copy->lobbyLog().contains(QStringLiteral("You are now connected")));
-    QCOMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("?"));
+    typeChat(silent.copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
+             QStringLiteral("hi"));
+    QVERIFY(silent.copy->lobbyLog().endsWith(ConnectionLog::NotSent + QStringLiteral("hi")));
+    silent.copy->lobbyControl<QPushButton>(QStringLiteral("Button1"))->click();
+    QVERIFY(silent.server.waitFor("PRIVMSG #quorvanerun :update2\r\n"));
+    QVERIFY(!silent.server.received().contains("PRIVMSG #quorvanerun :hi"));
+    QVERIFY(!silent.copy->lobbyLog().contains(QStringLiteral("You are now connected")));
+    QCOMPARE(silent.copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),
+             QStringLiteral("?"));
     QCOMPARE(dialogs.boxes.size(), 0);
 
     // Closing the lobby says its QUIT and ends at once.
-    copy->windows->lobby.close();
-    QTRY_VERIFY(received.contains("QUIT :\r\n"));
-    QVERIFY(timeToEnd(copy) < EndBoundMs);
+    silent.copy->windows->lobby.close();
+    QVERIFY(silent.server.waitFor("QUIT :\r\n"));
+    QVERIFY(timeToEnd(silent.copy) < EndBoundMs);
 }
 
 void TestNetworkFaults::serverThatSendsOneByteAtATime()
 {
-    NgircdServer server;
-    QVERIFY2(server.start(), qPrintable(server.output()));
-    TrickleProxy slow(server.host(), server.port());
     ModalWatcher dialogs;
-    IrcTestClient watcher("watcher");
-    QVERIFY(watcher.registerAt(server.host(), server.port()));
-    QVERIFY(watcher.join(Lobby));
-
-    GameCopy copy(slow.host(), slow.port(), Base, QStringLiteral("Alice"));
-    QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2"), 0, 60000)
-            >= 0);
+    TrickledCopy slow;
+    QVERIFY2(slow.start(), qPrintable(slow.server.output()));
+    const GameCopy &copy = *slow.copy;
     QTRY_VERIFY_WITH_TIMEOUT(
-        copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")), 60000);
+        copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")),
+        TrickledCopy::TimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(copy.lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),
-                              QStringLiteral("0"), 60000);
+                              QStringLiteral("0"), TrickledCopy::TimeoutMs);
 
-    watcher.sendLine("PRIVMSG " + Lobby + " :game Rammstein");
-    watcher.sendLine("PRIVMSG " + Lobby + " :caf\xc3\xa9 au lait \xe2\x98\x95");
+    slow.watcher.sendLine("PRIVMSG " + Lobby + " :game Rammstein");
+    slow.watcher.sendLine("PRIVMSG " + Lobby + " :caf\xc3\xa9 au lait \xe2\x98\x95");
     QTRY_VERIFY_WITH_TIMEOUT(
         copy.lobbyLog().endsWith(QString::fromUtf8("<watcher> caf\xc3\xa9 au lait \xe2\x98\x95")),
-        60000);
+        TrickledCopy::TimeoutMs);
     const auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("watcher - Rammstein"));
-    QVERIFY(slow.bytesTrickled() > 1000);
+    QVERIFY(slow.proxy->bytesTrickled() > 1000);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 

@@ -32,7 +32,6 @@ private:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 const QString Connected = QStringLiteral("> You are now connected to the server.");
 
 // The nick that a relayed line came from.
@@ -76,7 +75,7 @@ void TestNickLimits::lobbyRegistersWhateverTheName()
     IrcTestClient watcher("watcher");
     QVERIFY(watcher.registerAt(m_server.host(), m_server.port()));
     QVERIFY(watcher.join(Lobby));
-    GameCopy copy(m_server.host(), m_server.port(), Base, saved);
+    GameCopy copy(m_server.host(), m_server.port(), UnreachableWiki, saved);
     QTRY_VERIFY(copy.lobbyLog().contains(Connected));
     const qsizetype update = watcher.waitForLine(
         [](const QByteArray &line) { return line.endsWith(" PRIVMSG " + Lobby + " :update2"); });
@@ -93,8 +92,9 @@ void TestNickLimits::gameWithLongNamesIsAdvertisedAndJoined()
     IrcTestClient watcher("watcher");
     QVERIFY(watcher.registerAt(m_server.host(), m_server.port()));
     QVERIFY(watcher.join(Lobby));
-    GameCopy host(m_server.host(), m_server.port(), Base, QStringLiteral("Penelopeia"));
-    GameCopy joiner(m_server.host(), m_server.port(), Base, QStringLiteral("Telemachos"));
+    GameCopy host(m_server.host(), m_server.port(), UnreachableWiki, QStringLiteral("Penelopeia"));
+    GameCopy joiner(m_server.host(), m_server.port(), UnreachableWiki,
+                    QStringLiteral("Telemachos"));
     QTRY_VERIFY(host.lobbyLog().contains(Connected) && joiner.lobbyLog().contains(Connected));
 
     host.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("Iliad"));
@@ -122,7 +122,7 @@ void TestNickLimits::gameWindowShortensTheNickItWasGiven()
     IrcTestClient watcher("watcher");
     QVERIFY(watcher.registerAt(m_server.host(), m_server.port()));
     QVERIFY(watcher.join(Lobby));
-    GameCopy copy(QString(), m_server.port(), Base, QStringLiteral("Cassiopeia"));
+    GameCopy copy(QString(), m_server.port(), UnreachableWiki, QStringLiteral("Cassiopeia"));
     copy.openGame(m_server.host(), QStringLiteral("Cassiopeia"), QStringLiteral("#Cassiopeia"),
                   QStringLiteral("Iliad"), true);
     QVERIFY(watcher.waitForLine(lineFrom("Cassiopei", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);

@@ -8,6 +8,7 @@
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/connectionlog.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -43,9 +44,6 @@ namespace {
 
 const QByteArray Lobby = "#quorvanerun";
 const QString Connected = QStringLiteral("> You are now connected to the server.");
-const QString ConnectionLost =
-    QStringLiteral("> The connection to the server was lost. Reconnecting...");
-const QString Unreachable = QStringLiteral("http://127.0.0.1:9/wiki/");
 // Forty lines of about 150 bytes: six kilobytes, as a pasted text.
 constexpr int PasteLines = 40;
 // A paced paste of forty lines takes a minute and a half at most.
@@ -179,10 +177,10 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
     QCOMPARE(chat, expected);
     QVERIFY(alice.windows->game.Vortex1->Registered() || alice.windows->lobby.Vortex1->Registered());
     const QString after = inGame ? alice.gameLog() : alice.lobbyLog();
-    QVERIFY(!after.contains(ConnectionLost));
+    QVERIFY(!after.contains(ConnectionLog::Lost));
     QVERIFY(!after.contains(QStringLiteral("Flood")));
     for (const QString &line : expected)
-        QVERIFY(after.contains(QStringLiteral("> You said: ") + line));
+        QVERIFY(after.contains(ConnectionLog::YouSaid + line));
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -196,7 +194,7 @@ void TestPublicNetwork::strangersAskingAgainAndAgain()
     HybridServer server;
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
-    GameCopy alice(server.host(), server.port(), Unreachable, QStringLiteral("Alice"));
+    GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(Connected), ReconnectTimeoutMs);
     createGame(alice, QStringLiteral("Iliad"));
 
@@ -231,10 +229,10 @@ void TestPublicNetwork::strangersAskingAgainAndAgain()
     }
 
     // The host is still there, and a newcomer's lobby lists its game.
-    GameCopy bob(server.host(), server.port(), Unreachable, QStringLiteral("Bob"));
+    GameCopy bob(server.host(), server.port(), UnreachableWiki, QStringLiteral("Bob"));
     QTRY_COMPARE_WITH_TIMEOUT(bob.gameListEntries(), QStringList{"Alice - Iliad"}, 30000);
     QVERIFY(game.Vortex1->Registered());
-    QVERIFY(!alice.gameLog().contains(ConnectionLost));
+    QVERIFY(!alice.gameLog().contains(ConnectionLog::Lost));
     QVERIFY(starter.sync());
     qsizetype adverts = 0;
     qsizetype started = 0;
@@ -261,8 +259,8 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     IrcTestClient watcher("watcher");
     QVERIFY(watcher.registerAt(server.host(), server.port()));
     QVERIFY(watcher.join(Lobby));
-    GameCopy alice(proxy.host(), proxy.port(), Unreachable, QStringLiteral("Alice"));
-    GameCopy bob(server.host(), server.port(), Unreachable, QStringLiteral("Bob"));
+    GameCopy alice(proxy.host(), proxy.port(), UnreachableWiki, QStringLiteral("Alice"));
+    GameCopy bob(server.host(), server.port(), UnreachableWiki, QStringLiteral("Bob"));
     QTRY_VERIFY(alice.lobbyLog().contains(Connected) && bob.lobbyLog().contains(Connected));
     TForm2 &host = alice.windows->game;
     // A silence of four seconds is a lost connection. Every ping counts
@@ -273,7 +271,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
                               ReconnectTimeoutMs);
 
     proxy.cut();
-    QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(ConnectionLost), ReconnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(ConnectionLog::Lost), ReconnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(host.Vortex1->Registered(), ReconnectTimeoutMs);
     const QString stopGap = host.Vortex1->IrcOptions.MyNick;
     QVERIFY(stopGap.startsWith(QLatin1String("Alice")) && stopGap != QLatin1String("Alice"));
@@ -348,7 +346,7 @@ void TestPublicNetwork::refusalsAreTold()
         owner.sendLine("MODE #Host " + mode);
     QVERIFY(owner.sync());
 
-    GameCopy joiner(QString(), server->port(), Unreachable, QStringLiteral("Joiner"));
+    GameCopy joiner(QString(), server->port(), UnreachableWiki, QStringLiteral("Joiner"));
     joiner.openGame(server->host(), QStringLiteral("Joiner"), QStringLiteral("#Host"),
                     QStringLiteral("Iliad"), false);
     if (speaking) {
@@ -374,7 +372,7 @@ void TestPublicNetwork::kickedPlayerJoinsAgainOnce()
     IrcTestClient owner("Host");
     QVERIFY(owner.registerAt(server.host(), server.port()));
     QVERIFY(owner.join("#Host"));
-    GameCopy joiner(QString(), server.port(), Unreachable, QStringLiteral("Joiner"));
+    GameCopy joiner(QString(), server.port(), UnreachableWiki, QStringLiteral("Joiner"));
     joiner.openGame(server.host(), QStringLiteral("Joiner"), QStringLiteral("#Host"),
                     QStringLiteral("Iliad"), false);
     const qsizetype joined = owner.waitForLine(lineFrom("Joiner", "JOIN"));
@@ -403,8 +401,8 @@ void TestPublicNetwork::lobbyChannelSpeltAnotherWay()
     IrcTestClient founder("Founder");
     QVERIFY(founder.registerAt(server.host(), server.port()));
     QVERIFY(founder.join("#QuorvaneRun"));
-    GameCopy alice(server.host(), server.port(), Unreachable, QStringLiteral("Alice"));
-    GameCopy bob(server.host(), server.port(), Unreachable, QStringLiteral("Bob"));
+    GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
+    GameCopy bob(server.host(), server.port(), UnreachableWiki, QStringLiteral("Bob"));
     QTRY_VERIFY(alice.lobbyLog().contains(Connected) && bob.lobbyLog().contains(Connected));
     founder.sendLine("PRIVMSG #QuorvaneRun :hello players");
     QTRY_VERIFY(alice.lobbyLog().contains(QStringLiteral("<Founder> hello players")));
@@ -451,7 +449,7 @@ void TestPublicNetwork::channelOfSomebodyElse()
     QVERIFY(watcher.registerAt(server.host(), server.port()));
     QVERIFY(watcher.join(Lobby));
 
-    GameCopy host(server.host(), server.port(), Unreachable, QStringLiteral("linux"));
+    GameCopy host(server.host(), server.port(), UnreachableWiki, QStringLiteral("linux"));
     QTRY_VERIFY(host.lobbyLog().contains(Connected));
     createGame(host, QStringLiteral("Iliad"));
     const QString told = QStringLiteral("> #linux is a channel that others use on this network");
@@ -485,7 +483,7 @@ void TestPublicNetwork::channelsWeMakeAreSecret()
         return at < 0 ? QByteArray() : watcher.lines().at(at).split(' ').value(4);
     };
 
-    GameCopy alice(server.host(), server.port(), Unreachable, QStringLiteral("Alice"));
+    GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     QTRY_VERIFY(alice.lobbyLog().contains(Connected));
     QVERIFY(watcher.join(Lobby));
     QTRY_VERIFY(modesOf(Lobby).contains('s'));
@@ -499,7 +497,7 @@ void TestPublicNetwork::channelsWeMakeAreSecret()
     IrcTestClient founder("Founder");
     QVERIFY(founder.registerAt(other.host(), other.port()));
     QVERIFY(founder.join(Lobby));
-    GameCopy bob(other.host(), other.port(), Unreachable, QStringLiteral("Bob"));
+    GameCopy bob(other.host(), other.port(), UnreachableWiki, QStringLiteral("Bob"));
     QTRY_VERIFY(bob.lobbyLog().contains(Connected));
     QVERIFY(founder.waitForLine(lineFrom("Bob", "PRIVMSG " + Lobby + " :update2")) >= 0);
     QVERIFY(founder.sync());

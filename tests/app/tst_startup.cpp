@@ -22,8 +22,6 @@ class TestStartup : public QObject
 private slots:
     void onlyTheLobbyIsShown();
     void lobbyShowsTheBanner();
-    void windowFrames_data();
-    void windowFrames();
     void aboutWindowIsCentredOverTheLobby();
     void closingTheGameWindowRestarts();
     void errorInFormCloseKeepsTheWindowOpen();
@@ -73,67 +71,6 @@ void TestStartup::lobbyShowsTheBanner()
     const QImage bundled = readBundledPng(QStringLiteral(":/banner.png"));
     QCOMPARE(bundled.size(), QSize(425, 217));
     QCOMPARE(shown.convertToFormat(bundled.format()), bundled);
-}
-
-void TestStartup::windowFrames_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("fixedSize");
-    QTest::addColumn<bool>("whiteBackground");
-    QTest::addColumn<QString>("fontFamily");
-    QTest::addColumn<int>("fontPixels");
-
-    QTest::newRow("lobby") << "Form1"
-                           << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
-    QTest::newRow("game") << "Form2"
-                          << "Quorvane" << QSize(861, 725) << false << false << "Tahoma" << 11;
-    QTest::newRow("options") << "Form3"
-                             << "Avancerede spilindstillinger" << QSize(313, 346) << true << true
-                             << "Tahoma" << 11;
-    QTest::newRow("about") << "Form4"
-                           << "Om..." << QSize(232, 232) << true << true << "Tahoma" << 16;
-}
-
-void TestStartup::windowFrames()
-{
-    QFETCH(QString, window);
-    QFETCH(QString, caption);
-    QFETCH(QSize, size);
-    QFETCH(bool, fixedSize);
-    QFETCH(bool, whiteBackground);
-    QFETCH(QString, fontFamily);
-    QFETCH(int, fontPixels);
-
-    WindowSet windows(m_settings, m_store, [] {});
-    QWidget *const all[] = {&windows.lobby, &windows.game, &windows.options, &windows.about};
-    QWidget *w = nullptr;
-    for (QWidget *candidate : all)
-        if (candidate->objectName() == window)
-            w = candidate;
-    QVERIFY(w);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-
-    QCOMPARE(w->windowTitle(), caption);
-    // The game window's size includes its frame; the others' do not.
-    QCOMPARE(window == "Form2" ? w->frameGeometry().size() : w->size(), size);
-    QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
-    QCOMPARE(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), !fixedSize);
-    QCOMPARE(w->palette().color(QPalette::Window) == QColor(Qt::white), whiteBackground);
-    QVERIFY(w->autoFillBackground());
-    QCOMPARE(w->font().family(), fontFamily);
-    QCOMPARE(w->font().pixelSize(), fontPixels);
-
-    if (window == "Form2") {
-        // The log panel under the web view starts 82 pixels high.
-        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 82);
-        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel2"))->height(), 41);
-    }
-    const QRect screen = w->screen()->availableGeometry();
-    if (window != "Form4")
-        QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 2);
 }
 
 void TestStartup::aboutWindowIsCentredOverTheLobby()

@@ -23,6 +23,7 @@ class TestWindows : public QObject
 private slots:
     void initTestCase_data();
     void initTestCase();
+    void frame();
     void labelsFitTheirText();
     void captionsFitTheirButtons();
     void textIsNeverMarkup();
@@ -91,19 +92,31 @@ void TestWindows::initTestCase_data()
     QTest::addColumn<QStringList>("overlaps");
     // The order that Tab takes through the window, where the design fixes one.
     QTest::addColumn<QStringList>("tabOrder");
+    QTest::addColumn<QString>("caption");
+    // The game window's size includes its frame; the others' do not.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::addColumn<bool>("whiteBackground");
+    QTest::addColumn<QString>("fontFamily");
+    QTest::addColumn<int>("fontPixels");
 
     // The name field and its heading lie on the banner.
     QTest::newRow("lobby") << "Form1" << QStringList{"Image1 Label1", "Image1 umValidEdit1"}
                            << QStringList{"umValidEdit1", "Button4", "ComboBox1", "ListBox1",
                                           "Button2",      "Button1", "Button3",   "Button6",
-                                          "Memo1",        "Memo2"};
-    QTest::newRow("game") << "Form2" << QStringList() << QStringList();
+                                          "Memo1",        "Memo2"}
+                           << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
+    QTest::newRow("game") << "Form2" << QStringList() << QStringList() << "Quorvane"
+                          << QSize(861, 725) << false << false << "Tahoma" << 11;
     // The stand-in for Tahoma draws the last stroke of "Maximum" on the edge
     // of the field beside it.
     QTest::newRow("options") << "Form3" << QStringList{"Label5 umNumberEdit3"}
                              << QStringList{"CheckBox1",     "umNumberEdit1", "CheckBox2",
-                                            "umNumberEdit2", "umNumberEdit3", "Button1"};
-    QTest::newRow("about") << "Form4" << QStringList() << QStringList();
+                                            "umNumberEdit2", "umNumberEdit3", "Button1"}
+                             << "Avancerede spilindstillinger" << QSize(313, 346) << true << true
+                             << "Tahoma" << 11;
+    QTest::newRow("about") << "Form4" << QStringList() << QStringList() << "Om..."
+                           << QSize(232, 232) << true << true << "Tahoma" << 16;
 }
 
 void TestWindows::initTestCase()
@@ -130,6 +143,38 @@ QWidget *TestWindows::window() const
         if (w->objectName() == window)
             return w;
     return nullptr;
+}
+
+void TestWindows::frame()
+{
+    QFETCH_GLOBAL(QString, caption);
+    QFETCH_GLOBAL(QSize, size);
+    QFETCH_GLOBAL(bool, fixedSize);
+    QFETCH_GLOBAL(bool, whiteBackground);
+    QFETCH_GLOBAL(QString, fontFamily);
+    QFETCH_GLOBAL(int, fontPixels);
+    QWidget *w = window();
+    QVERIFY(w);
+
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w == &m_windows->game ? w->frameGeometry().size() : w->size(), size);
+    QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
+    QCOMPARE(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), !fixedSize);
+    QCOMPARE(w->palette().color(QPalette::Window) == QColor(Qt::white), whiteBackground);
+    QVERIFY(w->autoFillBackground());
+    QCOMPARE(w->font().family(), fontFamily);
+    QCOMPARE(w->font().pixelSize(), fontPixels);
+
+    if (w == &m_windows->game) {
+        // The log panel under the web view starts 82 pixels high.
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 82);
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Panel2"))->height(), 41);
+    }
+    // The about window is centred over the lobby instead.
+    if (w != &m_windows->about) {
+        const QRect screen = w->screen()->availableGeometry();
+        QVERIFY(qAbs(w->frameGeometry().center().x() - screen.center().x()) <= 2);
+    }
 }
 
 void TestWindows::labelsFitTheirText()

@@ -3,6 +3,7 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/raceruletable.h"
+#include "ui/connectionlog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,7 +15,6 @@
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Base = QStringLiteral("http://127.0.0.1:9/wiki/");
 
 int count(const IrcTestClient &client, const std::function<bool(const QByteArray &)> &match)
 {
@@ -80,7 +80,8 @@ GameCopy *TestGameChannel::openGame(const QString &nick, const QString &channel,
                                     const QString &target, bool host)
 {
     // No server for the lobby: only the game window talks in these tests.
-    m_copies.push_back(std::make_unique<GameCopy>(QString(), m_server.port(), Base, nick));
+    m_copies.push_back(
+        std::make_unique<GameCopy>(QString(), m_server.port(), UnreachableWiki, nick));
     GameCopy *copy = m_copies.back().get();
     copy->openGame(m_server.host(), nick, channel, target, host);
     return copy;
@@ -108,18 +109,24 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
                                 m_peer->lines().size())
             >= 0);
 
-    copy->windows->game.GameOpen = false;
+    // Once someone has won, the game is no longer open.
+    QVERIFY(m_peer->join("#Host"));
+    m_peer->sendLine("PRIVMSG #Host :ready");
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG #Host :ready")) >= 0);
+    m_peer->sendLine("PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8() + "Iliad");
+    QTRY_VERIFY(
+        copy->gameLog().contains(QStringLiteral(" navigated to Iliad and won! Game over.")));
+    QVERIFY(m_peer->sync());
     const qsizetype before = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->sync());
-    QCOMPARE(m_peer->waitForLine(lineFrom("Host", "PRIVMSG"), before, 300), -1);
+    // An answer waits out the five seconds kept between two adverts.
+    QCOMPARE(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby), before, 7000), -1);
 }
 
 void TestGameChannel::joinerNeverAnswersUpdate2()
 {
-    GameCopy *copy =
-        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
-    copy->windows->game.GameOpen = true;
+    openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :" + Lobby)) >= 0);
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->sync());
@@ -195,7 +202,7 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     QTRY_VERIFY(copy->gameLog().endsWith(" said:   Ready now"));
     // Message words of the game channel mean nothing in the lobby channel.
     m_peer->sendLine("PRIVMSG " + Lobby + " :alreadystarted");
-    m_peer->sendLine("PRIVMSG " + Lobby + " :navigate " + Base.toUtf8() + "Iliad");
+    m_peer->sendLine("PRIVMSG " + Lobby + " :navigate " + UnreachableWiki.toUtf8() + "Iliad");
     m_peer->sendLine("PRIVMSG #Host :<b>exit</b>");
     QTRY_VERIFY(copy->gameLog().endsWith(" said: <b>exit</b>"));
     QVERIFY(!copy->windows->game.Started);
@@ -210,13 +217,13 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     QTest::keyClicks(input, QStringLiteral("see you"));
     QTest::keyClick(input, Qt::Key_Return);
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :see you")) >= 0);
-    QCOMPARE(lastLogLine(*copy), QStringLiteral("> You said: see you"));
+    QCOMPARE(lastLogLine(*copy), ConnectionLog::YouSaid + QStringLiteral("see you"));
     QCOMPARE(input->toPlainText(), QString());
 }
 
 void TestGameChannel::announcementOfAnother_data()
 {
-    addRaceRuleRows(Base);
+    addRaceRuleRows(UnreachableWiki);
 }
 
 void TestGameChannel::announcementOfAnother()

@@ -3,8 +3,9 @@
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
-#include "tests/support/scriptedircserver.h"
+#include "tests/support/scriptedcopy.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
 #include <QApplication>
@@ -66,7 +67,6 @@ private:
     NgircdServer m_server;
     std::unique_ptr<IrcTestClient> m_watcher;
     std::vector<std::unique_ptr<GameCopy>> m_copies;
-    QString m_baseUrl = QStringLiteral("http://127.0.0.1:9/wiki/");
 };
 
 void TestLobby::initTestCase()
@@ -91,7 +91,7 @@ void TestLobby::cleanup()
 GameCopy *TestLobby::newCopy(const QString &savedNick, bool online)
 {
     m_copies.push_back(std::make_unique<GameCopy>(online ? m_server.host() : QString(),
-                                                  m_server.port(), m_baseUrl, savedNick));
+                                                  m_server.port(), UnreachableWiki, savedNick));
     return m_copies.back().get();
 }
 
@@ -111,12 +111,10 @@ void TestLobby::connectsJoinsAndAsksForGames()
 
 void TestLobby::userCountShowsWhole()
 {
-    ScriptedIrcServer server;
-    GameCopy copy(server.host(), server.port(), m_baseUrl, QStringLiteral("Alice"));
-    QVERIFY(server.waitForLines(2));
-    server.send({":irc.test 001 Alice :Welcome", ":irc.test 376 Alice :End of MOTD",
-                 ":irc.test 251 Alice :There are 9 users and 123 invisible on 1 servers"});
-    auto *count = copy.lobbyControl<QLabel>(QStringLiteral("Label4"));
+    ScriptedCopy lobby;
+    QVERIFY(lobby.startLobby());
+    lobby.server.send({":irc.test 251 Alice :There are 9 users and 123 invisible on 1 servers"});
+    auto *count = lobby.copy->lobbyControl<QLabel>(QStringLiteral("Label4"));
     QTRY_COMPARE(count->text(), QStringLiteral("123"));
     // The label keeps the room it was made with, not the room of the "?" it
     // showed first.
@@ -235,7 +233,7 @@ void TestLobby::chatGoesOutAsTyped()
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(input->toPlainText(), QString());
     // Told once it has left, which may take a moment right after connecting.
-    QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("> You said: hi  all")));
+    QTRY_VERIFY(copy->lobbyLog().endsWith(ConnectionLog::YouSaid + QStringLiteral("hi  all")));
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :hi  all")) >= 0);
 
     // Pasted line breaks never start a command of their own.

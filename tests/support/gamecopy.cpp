@@ -41,12 +41,8 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
 void GameCopy::openGame(const QString &ircHost, const QString &nick, const QString &channel,
                         const QString &target, bool host, const QString &start)
 {
-    TForm2 &game = windows->game;
-    game.Vortex1->IrcOptions.ServerHost = ircHost;
-    game.show();
-    game.Vortex1->Connect();
-    windows->lobby.hide();
-    game.openGame(nick, channel, target, start, host);
+    windows->game.Vortex1->IrcOptions.ServerHost = ircHost;
+    windows->lobby.handOverGame(nick, channel, target, start, host);
 }
 
 QStringList GameCopy::gameListEntries() const

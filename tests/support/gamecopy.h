@@ -10,6 +10,10 @@
 
 class TVortex;
 
+// Articles at an address where no server listens: for copies whose tests
+// load none.
+inline const QString UnreachableWiki = QStringLiteral("http://127.0.0.1:9/wiki/");
+
 // One copy of the game inside a test: its own settings folder, its own four
 // windows and IRC clients, pointed at the test's servers. Restarting is
 // counted instead of starting a process.
@@ -32,9 +36,9 @@ public:
         return windows->game.findChild<T *>(name);
     }
 
-    // Opens the game window the way the lobby does when a game is created
-    // (host) or joined, on the given server; a joiner may be given the
-    // game's start.
+    // Hands over from the lobby to the game window, as the lobby does when a
+    // game is created (host) or joined, on the given server; a joiner may be
+    // given the game's start.
     void openGame(const QString &ircHost, const QString &nick, const QString &channel,
                   const QString &target, bool host, const QString &start = QString());
 
