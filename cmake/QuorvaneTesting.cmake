@@ -3,8 +3,10 @@
 set(QUORVANE_IRCD_HYBRID_DIR "${PROJECT_SOURCE_DIR}/build/ircd-hybrid" CACHE PATH
   "The ircd-hybrid package unpacked for the tests")
 
-# quorvane_add_test(<name> SOURCES <files...> LIBS <targets...> [NEEDS <needs...>])
-# One test executable per test file, run on the offscreen platform. NEEDS
+# quorvane_add_test(<name> SOURCES <files...> LIBS <targets...> [NEEDS <needs...>]
+#                   [TIMEOUT <seconds>])
+# One test executable per test file, run on the offscreen platform, given
+# TIMEOUT seconds in all (300 unless told). NEEDS
 # says what the test needs beyond itself, and becomes its labels, so that
 # ctest can leave out what a machine or a build lacks:
 #   ircd       it starts a real IRC server (ngircd, InspIRCd or ircd-hybrid);
@@ -14,7 +16,10 @@ set(QUORVANE_IRCD_HYBRID_DIR "${PROJECT_SOURCE_DIR}/build/ircd-hybrid" CACHE PAT
 #              Chromium is not built for the sanitizers
 #   package    it installs the Debian package into the system, as root
 function(quorvane_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;NEEDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   foreach(need IN LISTS ARG_NEEDS)
     if(NOT need MATCHES "^(ircd|x11|webengine|package)$")
       message(FATAL_ERROR "quorvane_add_test(${name}): unknown need '${need}'")
@@ -23,9 +28,13 @@ function(quorvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test quorvane_options ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+  # QtTest's own watchdog gets the same time: in Qt 6.4 it can miss the start
+  # of a test function on a busy machine and count on from the one before, so
+  # its five minutes would end a long test program that CTest still gives
+  # time.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};QUORVANE_IRCD_HYBRID_DIR=${QUORVANE_IRCD_HYBRID_DIR};${QUORVANE_SANITIZER_ENVIRONMENT}"
-    TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${ARG_TIMEOUT}000;QUORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};QUORVANE_IRCD_HYBRID_DIR=${QUORVANE_IRCD_HYBRID_DIR};${QUORVANE_SANITIZER_ENVIRONMENT}"
+    TIMEOUT ${ARG_TIMEOUT})
   if(ARG_NEEDS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_NEEDS}")
   endif()
