@@ -17,9 +17,7 @@
 #include <QTest>
 
 #include <memory>
-#include <string_view>
 
-using namespace std::string_view_literals;
 using Lines = QList<QByteArray>;
 
 // What strangers can send to the real game window: bursts of lines, lines
@@ -49,17 +47,6 @@ constexpr int Burst = 100000;
 constexpr int BurstTimeoutMs = 300000;
 
 const QByteArray GameSentinel = ":Sentinel!s@h PRIVMSG #Host :sentinel\r\n";
-
-// Bytes as written, NULs included.
-QByteArray raw(std::string_view bytes)
-{
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-QStringList logLines(const QString &log)
-{
-    return log.split(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -92,7 +79,7 @@ void TestHostileGameInput::burstIntoTheGameWindow()
     host.server.sendRaw(burst);
     QTRY_VERIFY_WITH_TIMEOUT(host.copy->gameLog().endsWith(expected.last()), BurstTimeoutMs);
 
-    const QStringList lines = logLines(host.copy->gameLog());
+    const QStringList lines = host.copy->gameLog().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(lines.size() - Burst), expected);
     QVERIFY2(loop.count() > 10, "the event loop had no turns while the burst was read");
     QCOMPARE(host.server.receivedLines(), ScriptedCopy::HostLines);
@@ -106,7 +93,7 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
     QTest::addColumn<Lines>("answers");
 
     QByteArray ctcp;
-    for (const QByteArray &request : {"VERSION", "PING 1", "TIME", "FINGER", "ACTION waves",
+    for (const QByteArray request : {"VERSION", "PING 1", "TIME", "FINGER", "ACTION waves",
                                       "DCC SEND f 1 2 3", "CLIENTINFO", "USERINFO", "SOURCE"}) {
         ctcp += ":Bob!b@h PRIVMSG #Host :\x01" + request + "\x01\r\n";
         ctcp += ":Bob!b@h PRIVMSG #quorvanerun :\x01" + request + "\x01\r\n";
@@ -126,11 +113,11 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
                       ":Bob!b@h PRIVMSG #quorvanerun :update2 and more\r\n")
         << QStringList() << Lines{"PRIVMSG #quorvanerun :game Iliad"};
     QTest::newRow("markup, NULs and invalid UTF-8 in the game channel")
-        << raw(":[Br]^!b@h PRIVMSG #Host :<b>hi</b> \xff\r\n"
-               ":[Br]^!b@h PRIVMSG #Host :navigate <script>x</script>\r\n"
-               ":{x}|`_!b@h PRIVMSG #Host :exit\r\n"
-               ":{x}|`_!b@h JOIN :#Host\r\n"
-               ":Nul!b@h PRIVMSG #Host :a\0b\r\n"sv)
+        << QByteArrayLiteral(":[Br]^!b@h PRIVMSG #Host :<b>hi</b> \xff\r\n"
+                             ":[Br]^!b@h PRIVMSG #Host :navigate <script>x</script>\r\n"
+                             ":{x}|`_!b@h PRIVMSG #Host :exit\r\n"
+                             ":{x}|`_!b@h JOIN :#Host\r\n"
+                             ":Nul!b@h PRIVMSG #Host :a\0b\r\n")
         << QStringList{QStringLiteral("> [Br]^ said: <b>hi</b> \u00ff"),
                        "> [Br]^ is at <script>x</script>", "> {x}|`_ left the game.",
                        "> {x}|`_ joined the game, but hasn't pressed \"I'm ready!\".",
@@ -150,11 +137,11 @@ void TestHostileGameInput::badLinesIntoTheGameWindow()
     ScriptedCopy host;
     QVERIFY(host.startHost());
     ModalWatcher dialogs;
-    const qsizetype before = logLines(host.copy->gameLog()).size();
+    const qsizetype before = host.copy->gameLog().split(QLatin1Char('\n')).size();
     host.server.sendRaw(bytes + GameSentinel);
     QTRY_VERIFY(host.copy->gameLog().endsWith(QStringLiteral("> Sentinel said: sentinel")));
 
-    const QStringList lines = logLines(host.copy->gameLog());
+    const QStringList lines = host.copy->gameLog().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);
     QVERIFY(host.server.waitForLines(ScriptedCopy::HostLines.size() + answers.size()));
     QCOMPARE(host.server.receivedLines(), ScriptedCopy::HostLines + answers);

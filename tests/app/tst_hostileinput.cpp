@@ -12,9 +12,6 @@
 #include <QTest>
 
 #include <memory>
-#include <string_view>
-
-using namespace std::string_view_literals;
 
 // What strangers can send to the real lobby: bursts of lines, lines that
 // break the rules, CTCP requests, markup and odd nicks. Nothing crashes,
@@ -38,17 +35,6 @@ constexpr int BurstTimeoutMs = 300000;
 
 const QByteArray Sentinel = ":Sentinel!s@h PRIVMSG #quorvanerun :sentinel\r\n";
 
-// Bytes as written, NULs included.
-QByteArray raw(std::string_view bytes)
-{
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-QStringList logLines(const QString &log)
-{
-    return log.split(QLatin1Char('\n'));
-}
-
 // What the lobby logs on connecting, before anything from others.
 const QStringList Opening{QStringLiteral("> You are now connected to the server."),
                           ConnectionLog::Privacy};
@@ -69,7 +55,7 @@ void TestHostileInput::burstIntoTheLobby()
     const QString last = QStringLiteral("<Flood> chat %1").arg(Burst - 1);
     QTRY_VERIFY_WITH_TIMEOUT(lobby.copy->lobbyLog().endsWith(last), BurstTimeoutMs);
 
-    const QStringList lines = logLines(lobby.copy->lobbyLog());
+    const QStringList lines = lobby.copy->lobbyLog().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), Burst + Opening.size());
     QCOMPARE(lines.mid(0, Opening.size()), Opening);
     for (int i = 0; i < Burst; ++i)
@@ -92,11 +78,12 @@ void TestHostileInput::badLinesIntoTheLobby_data()
     QTest::newRow("70,000 bytes, then a line end")
         << QByteArray(70000, 'x') + "\r\n:Bob!b@h PRIVMSG #quorvanerun :after\r\n"
         << QStringList{"<Bob> after"} << QStringList();
-    QTest::newRow("NUL bytes")
-        << raw(":Bob!b@h PRIVMSG #quorvanerun :a\0b\r\n\0\0\r\n:B\0b!b@h JOIN :#quorvanerun\r\n"sv)
-        << QStringList{QStringLiteral("<Bob> a") + QChar(0) + u'b',
-                       QStringLiteral("> B") + QChar(0) + QStringLiteral("b logged on.")}
-        << QStringList();
+    QTest::newRow("NUL bytes") << QByteArrayLiteral(
+        ":Bob!b@h PRIVMSG #quorvanerun :a\0b\r\n\0\0\r\n:B\0b!b@h JOIN :#quorvanerun\r\n")
+                               << QStringList{QStringLiteral("<Bob> a") + QChar(0) + u'b',
+                                              QStringLiteral("> B") + QChar(0)
+                                                  + QStringLiteral("b logged on.")}
+                               << QStringList();
     // Read as Windows-1252, byte for byte, as older clients send it (the log
     // gives its no-break space back as a plain one).
     const QByteArray badNick = "B\xff";
@@ -108,7 +95,7 @@ void TestHostileInput::badLinesIntoTheLobby_data()
         << QStringList();
 
     QByteArray ctcp;
-    for (const QByteArray &request :
+    for (const QByteArray request :
          {"VERSION", "PING 1234567890", "TIME", "FINGER", "ACTION waves", "DCC SEND f 1 2 3",
           "DCC CHAT chat 2130706433 6000", "CLIENTINFO", "USERINFO", "SOURCE", "ERRMSG x", "PAGE",
           "AVATAR", "XDCC LIST", "PING"}) {
@@ -149,7 +136,7 @@ void TestHostileInput::badLinesIntoTheLobby()
     QTRY_VERIFY(lobby.copy->lobbyLog().endsWith(QStringLiteral("<Sentinel> sentinel")));
 
     // Shown as sent: a log that took markup for markup would lose the tags.
-    const QStringList lines = logLines(lobby.copy->lobbyLog());
+    const QStringList lines = lobby.copy->lobbyLog().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(Opening.size(), lines.size() - Opening.size() - 1), logged);
     const auto *list = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     QStringList entries;
@@ -174,7 +161,7 @@ void TestHostileInput::oddNicksAndMarkupOnARealServer()
     QTRY_VERIFY(copy.lobbyLog().endsWith(QStringLiteral("> {x}|`_ logged on.")));
 
     odd.sendLine("PRIVMSG #quorvanerun :game <i>Tilted</i>");
-    for (const QByteArray &request : {"VERSION", "PING 42", "TIME", "FINGER", "CLIENTINFO"}) {
+    for (const QByteArray request : {"VERSION", "PING 42", "TIME", "FINGER", "CLIENTINFO"}) {
         other.sendLine("PRIVMSG Alice :\x01" + request + "\x01");
         other.sendLine("PRIVMSG #quorvanerun :\x01" + request + "\x01");
     }
