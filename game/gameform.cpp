@@ -12,6 +12,7 @@
 #include "race/racehistory.h"
 #include "race/raceresults.h"
 #include "game/racereview.h"
+#include "game/windowclient.h"
 #include "race/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -65,7 +66,7 @@ bool isSomebodyElses(const ChannelArrival &arrival)
 } // namespace
 
 TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
-    : Vortex1(new TVortex(this))
+    : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
     , m_update2Answer(new QTimer(this))
@@ -80,12 +81,6 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     buildControls();
     m_findGuard = new FindGuard(this, guarded(this, &TForm2::WMHotKey));
 
-    Vortex1->setObjectName(QStringLiteral("Vortex1"));
-    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
-    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
-    Vortex1->IrcOptions.Reconnect = true;
-    Vortex1->IrcOptions.Tls = settings.Tls;
-    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
     Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);

@@ -3,6 +3,7 @@
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
 #include "game/gameform.h"
+#include "game/windowclient.h"
 #include "race/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -46,7 +47,7 @@ constexpr int LookUpTimeoutMs = 5000;
 } // namespace
 
 TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
-    : Vortex1(new TVortex(this))
+    : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_store(store)
 {
@@ -58,12 +59,6 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     WindowFrame::placeWhenFirstShown(this);
     buildControls();
 
-    Vortex1->setObjectName(QStringLiteral("Vortex1"));
-    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
-    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
-    Vortex1->IrcOptions.Reconnect = true;
-    Vortex1->IrcOptions.Tls = settings.Tls;
-    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
     Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
     Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
