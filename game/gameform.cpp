@@ -105,13 +105,6 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
             startDrawn({}, QStringLiteral("no answer in %1 seconds").arg(StartDrawMs / 1000));
         });
     });
-
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
-    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
-    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
-    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
     m_raceClock.start();
 }
 
@@ -204,6 +197,23 @@ void TForm2::learnTargetNames()
 
 void TForm2::buildControls()
 {
+    buildTopPanel();
+    buildLogPanel();
+    buildSplitter();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel2);
+    layout->addWidget(Bevel1);
+    layout->addWidget(Splitter1, 1);
+
+    buildCommands();
+}
+
+// The buttons and the target along the top, and the line beneath them.
+void TForm2::buildTopPanel()
+{
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(41);
@@ -221,7 +231,14 @@ void TForm2::buildControls()
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
+}
 
+// The log, with the chat input at its right.
+void TForm2::buildLogPanel()
+{
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -244,7 +261,12 @@ void TForm2::buildControls()
     panel1Layout->setSpacing(0);
     panel1Layout->addWidget(Memo1);
     panel1Layout->addWidget(Panel3);
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
+}
 
+void TForm2::buildSplitter()
+{
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
@@ -260,14 +282,10 @@ void TForm2::buildControls()
     Splitter1->setSizes({height() - Panel2->height() - Bevel1->sizeHint().height()
                              - Splitter1->handleWidth() - LogHeight,
                          LogHeight});
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel2);
-    layout->addWidget(Bevel1);
-    layout->addWidget(Splitter1, 1);
-
+void TForm2::buildCommands()
+{
     // The commands' shortcut works while the window is active, with or
     // without the menu that holds them.
     test1 = new QAction(QStringLiteral("test"), this);
@@ -277,6 +295,7 @@ void TForm2::buildControls()
     test2->setObjectName(QStringLiteral("test2"));
     test2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(test1);
+    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
 }
 
 void TForm2::buildMenu()

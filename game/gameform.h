@@ -106,6 +106,10 @@ private:
     void advertise();
     void answerUpdate2();
     void buildControls();
+    void buildTopPanel();
+    void buildLogPanel();
+    void buildSplitter();
+    void buildCommands();
     void buildMenu();
     void makeBrowser();
     void log(const QString &line);

@@ -83,13 +83,43 @@ void TForm1::buildControls()
 {
     // The banner is read while the other controls are made.
     std::future<QImage> banner = readBundledPngAside(QStringLiteral(":/banner.png"));
+    buildBanner();
+    buildNewGameBox();
+    buildJoinBox();
+    buildChatBox();
+    buildFooter();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
+
+    setTabOrder(umValidEdit1, Button4);
+    setTabOrder(Button4, ComboBox1);
+    setTabOrder(ComboBox1, ListBox1);
+    setTabOrder(ListBox1, Button2);
+    setTabOrder(Button2, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, Button6);
+    setTabOrder(Button6, Memo1);
+    setTabOrder(Memo1, Memo2);
+
+    Image1->setPixmap(QPixmap::fromImage(banner.get()));
+}
+
+// The player's name is typed on the banner.
+void TForm1::buildBanner()
+{
     Image1 = place(new QLabel(this), "Image1", QRect(16, 8, 425, 217));
     Label1 = addLabel(this, "Label1", QStringLiteral("Your name"), QRect(280, 184, 0, 0));
     umValidEdit1 = place(new TumValidEdit(this), "umValidEdit1", QRect(280, 200, 161, 21));
     umValidEdit1->setValidChars(
         QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
     umValidEdit1->setMaxLength(10);
+}
 
+void TForm1::buildNewGameBox()
+{
     GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this), "GroupBox1",
                       QRect(456, 16, 321, 113));
     Label3 = addLabel(GroupBox1, "Label3", QStringLiteral("Find this article to win...."),
@@ -109,7 +139,12 @@ void TForm1::buildControls()
                     "Button5", QRect(16, 72, 145, 25));
     Button5->hide();
     Button4 = addButton(GroupBox1, "Button4", QStringLiteral("Go!"), {232, 72});
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
+}
 
+void TForm1::buildJoinBox()
+{
     GroupBox2 = place(new QGroupBox(QStringLiteral("Join a game that's already been made"), this),
                       "GroupBox2", QRect(456, 144, 321, 281));
     ListBox1 = place(new QListWidget(GroupBox2), "ListBox1", QRect(16, 24, 289, 209));
@@ -118,7 +153,12 @@ void TForm1::buildControls()
     ListBox1->setUniformItemSizes(true);
     Button1 = addButton(GroupBox2, "Button1", QStringLiteral("Refresh"), {16, 240});
     Button2 = addButton(GroupBox2, "Button2", QStringLiteral("Go!"), {232, 240});
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
+}
 
+void TForm1::buildChatBox()
+{
     GroupBox3 =
         place(new QGroupBox(QStringLiteral("Chat"), this), "GroupBox3", QRect(16, 232, 425, 193));
     Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", QRect(16, 24, 393, 113));
@@ -126,39 +166,20 @@ void TForm1::buildControls()
     Memo1->setTabChangesFocus(true);
     Memo2 = place(new ChatMemo(GroupBox3), "Memo2", QRect(16, 144, 393, 33));
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
+}
 
+void TForm1::buildFooter()
+{
     Button3 = addButton(this, "Button3", QStringLiteral("Quit"), {16, 440});
     Button6 = addButton(this, "Button6", QStringLiteral("About..."), {104, 440});
     Label2 = addLabel(this, "Label2", QStringLiteral("Users online:"), QRect(674, 444, 0, 0));
     // A fixed size: a long count from the server is cut, never spread.
     Label4 =
         WindowFrame::addFixedLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 25, 13));
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
-
-    setTabOrder(umValidEdit1, Button4);
-    setTabOrder(Button4, ComboBox1);
-    setTabOrder(ComboBox1, ListBox1);
-    setTabOrder(ListBox1, Button2);
-    setTabOrder(Button2, Button1);
-    setTabOrder(Button1, Button3);
-    setTabOrder(Button3, Button6);
-    setTabOrder(Button6, Memo1);
-    setTabOrder(Memo1, Memo2);
-
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
     connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click));
-    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
-    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
-
-    Image1->setPixmap(QPixmap::fromImage(banner.get()));
 }
 
 void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)

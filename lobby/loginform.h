@@ -74,6 +74,11 @@ private:
     void Memo2Click();
 
     void buildControls();
+    void buildBanner();
+    void buildNewGameBox();
+    void buildJoinBox();
+    void buildChatBox();
+    void buildFooter();
     WikiApi &wiki();
     void createGame(const QString &name, const QString &target);
     void log(const QString &line);
