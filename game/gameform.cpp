@@ -6,6 +6,7 @@
 #include "game/announcement.h"
 #include "game/browserpage.h"
 #include "game/browserview.h"
+#include "game/clientlog.h"
 #include "game/configurebrowserview.h"
 #include "game/findguard.h"
 #include "race/race.h"
@@ -86,16 +87,10 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm2::Vortex1ConnectionLost);
-    Vortex1->OnCertificateError = guarded(this, &TForm2::Vortex1CertificateError);
     Vortex1->OnServerError = guarded(this, &TForm2::Vortex1ServerError);
     Vortex1->AfterJoined = guarded(this, &TForm2::Vortex1AfterJoined);
     Vortex1->AfterUserNick = guarded(this, &TForm2::Vortex1AfterUserNick);
     Vortex1->OnNickChanged = guarded(this, &TForm2::Vortex1NickChanged);
-    Vortex1->OnNotice = guarded(this, &TForm2::Vortex1Notice);
-    Vortex1->OnKicked = guarded(this, &TForm2::Vortex1Kicked);
-    Vortex1->OnRefused = guarded(this, &TForm2::Vortex1Refused);
-    Vortex1->OnChatSent = guarded(this, &TForm2::Vortex1ChatSent);
-    Vortex1->OnChatNotSent = guarded(this, &TForm2::Vortex1ChatNotSent);
     m_update2Answer->setSingleShot(true);
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
     m_startDeadline->setSingleShot(true);
@@ -263,6 +258,7 @@ void TForm2::buildLogPanel()
     panel1Layout->addWidget(Panel3);
     connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
     connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
+    ClientLog::follow(*Vortex1, this, Memo1);
 }
 
 void TForm2::buildSplitter()
@@ -436,31 +432,6 @@ void TForm2::Vortex1ServerError(const QString &ErrorString)
     log(QStringLiteral("> ") + ErrorString);
 }
 
-void TForm2::Vortex1Notice(const QString &Sender, const QString &Text)
-{
-    log(ConnectionLog::notice(Sender, Text));
-}
-
-void TForm2::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
-{
-    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
-}
-
-void TForm2::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
-{
-    log(ConnectionLog::refused(Reply, Subject, Text));
-}
-
-void TForm2::Vortex1ChatSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::YouSaid + Text);
-}
-
-void TForm2::Vortex1ChatNotSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::NotSent + Text);
-}
-
 // A host advertises only under the name that its game channel carries (the
 // joiners look for "#" and the advertising nick), and only in a channel of
 // its own.
@@ -530,11 +501,6 @@ void TForm2::Vortex1ConnectionLost(const QString &)
     log(ConnectionLog::Lost);
 }
 
-void TForm2::Vortex1CertificateError(const QString &Reason)
-{
-    log(ConnectionLog::certificateRefused(Reason));
-}
-
 void TForm2::Button3Click()
 {
     brws->goForward();
@@ -547,15 +513,7 @@ void TForm2::Button4Click()
 
 void TForm2::Memo2KeyPress()
 {
-    const QString text = Memo2->toPlainText();
-    if (Vortex1->Registered()) {
-        const qint64 takesMs = Vortex1->SayChat(GameChannel, text, kindsOf(GameChannel));
-        if (takesMs >= ConnectionLog::LongSendMs)
-            log(ConnectionLog::sendingTakes(takesMs));
-    } else {
-        log(ConnectionLog::NotSent + text);
-    }
-    Memo2->clear();
+    ClientLog::sayChat(*Vortex1, GameChannel, Memo2, Memo1);
 }
 
 void TForm2::Memo2Click()

@@ -2,6 +2,7 @@
 
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
+#include "game/clientlog.h"
 #include "game/gameform.h"
 #include "game/windowclient.h"
 #include "race/racerules.h"
@@ -68,13 +69,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm1::Vortex1ConnectionLost);
-    Vortex1->OnCertificateError = guarded(this, &TForm1::Vortex1CertificateError);
     Vortex1->AfterUserNick = guarded(this, &TForm1::Vortex1AfterUserNick);
-    Vortex1->OnNotice = guarded(this, &TForm1::Vortex1Notice);
-    Vortex1->OnKicked = guarded(this, &TForm1::Vortex1Kicked);
-    Vortex1->OnRefused = guarded(this, &TForm1::Vortex1Refused);
-    Vortex1->OnChatSent = guarded(this, &TForm1::Vortex1ChatSent);
-    Vortex1->OnChatNotSent = guarded(this, &TForm1::Vortex1ChatNotSent);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -168,6 +163,7 @@ void TForm1::buildChatBox()
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
     connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
     connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
+    ClientLog::follow(*Vortex1, this, Memo1);
 }
 
 void TForm1::buildFooter()
@@ -318,11 +314,6 @@ void TForm1::Vortex1ConnectionLost(const QString &)
     clearGames();
 }
 
-void TForm1::Vortex1CertificateError(const QString &Reason)
-{
-    log(ConnectionLog::certificateRefused(Reason));
-}
-
 // A host's entries follow its nick.
 void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
 {
@@ -341,31 +332,6 @@ void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick
         item->setText(entry);
         item->setData(HostRole, NewNick);
     }
-}
-
-void TForm1::Vortex1Notice(const QString &Sender, const QString &Text)
-{
-    log(ConnectionLog::notice(Sender, Text));
-}
-
-void TForm1::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
-{
-    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
-}
-
-void TForm1::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
-{
-    log(ConnectionLog::refused(Reply, Subject, Text));
-}
-
-void TForm1::Vortex1ChatSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::YouSaid + Text);
-}
-
-void TForm1::Vortex1ChatNotSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::NotSent + Text);
 }
 
 void TForm1::Button1Click()
@@ -472,15 +438,7 @@ void TForm1::Button6Click()
 
 void TForm1::Memo2KeyPress()
 {
-    const QString text = Memo2->toPlainText();
-    if (Vortex1->Registered()) {
-        const qint64 takesMs = Vortex1->SayChat(LobbyChannel, text, kindsOf(LobbyChannel));
-        if (takesMs >= ConnectionLog::LongSendMs)
-            log(ConnectionLog::sendingTakes(takesMs));
-    } else {
-        log(ConnectionLog::NotSent + text);
-    }
-    Memo2->clear();
+    ClientLog::sayChat(*Vortex1, LobbyChannel, Memo2, Memo1);
 }
 
 void TForm1::Memo2Click()

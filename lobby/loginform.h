@@ -56,13 +56,7 @@ private:
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
-    void Vortex1CertificateError(const QString &Reason);
     void Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick);
-    void Vortex1Notice(const QString &Sender, const QString &Text);
-    void Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason);
-    void Vortex1Refused(int Reply, const QString &Subject, const QString &Text);
-    void Vortex1ChatSent(const QString &Target, const QString &Text);
-    void Vortex1ChatNotSent(const QString &Target, const QString &Text);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();
