@@ -6,12 +6,14 @@
 #include "game/announcement.h"
 #include "game/browserpage.h"
 #include "game/browserview.h"
+#include "game/clientlog.h"
 #include "game/configurebrowserview.h"
 #include "game/findguard.h"
 #include "race/race.h"
 #include "race/racehistory.h"
 #include "race/raceresults.h"
 #include "game/racereview.h"
+#include "game/windowclient.h"
 #include "race/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -65,7 +67,7 @@ bool isSomebodyElses(const ChannelArrival &arrival)
 } // namespace
 
 TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
-    : Vortex1(new TVortex(this))
+    : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
     , m_update2Answer(new QTimer(this))
@@ -80,27 +82,15 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     buildControls();
     m_findGuard = new FindGuard(this, guarded(this, &TForm2::WMHotKey));
 
-    Vortex1->setObjectName(QStringLiteral("Vortex1"));
-    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
-    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
-    Vortex1->IrcOptions.Reconnect = true;
-    Vortex1->IrcOptions.Tls = settings.Tls;
-    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm2::Vortex1MOTD);
     Vortex1->AfterUserJoin = guarded(this, &TForm2::Vortex1AfterUserJoin);
     Vortex1->OnChannelMessage = guarded(this, &TForm2::Vortex1ChannelMessage);
     Vortex1->OnNickInUse = guarded(this, &TForm2::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm2::Vortex1ConnectionLost);
-    Vortex1->OnCertificateError = guarded(this, &TForm2::Vortex1CertificateError);
     Vortex1->OnServerError = guarded(this, &TForm2::Vortex1ServerError);
     Vortex1->AfterJoined = guarded(this, &TForm2::Vortex1AfterJoined);
     Vortex1->AfterUserNick = guarded(this, &TForm2::Vortex1AfterUserNick);
     Vortex1->OnNickChanged = guarded(this, &TForm2::Vortex1NickChanged);
-    Vortex1->OnNotice = guarded(this, &TForm2::Vortex1Notice);
-    Vortex1->OnKicked = guarded(this, &TForm2::Vortex1Kicked);
-    Vortex1->OnRefused = guarded(this, &TForm2::Vortex1Refused);
-    Vortex1->OnChatSent = guarded(this, &TForm2::Vortex1ChatSent);
-    Vortex1->OnChatNotSent = guarded(this, &TForm2::Vortex1ChatNotSent);
     m_update2Answer->setSingleShot(true);
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
     m_startDeadline->setSingleShot(true);
@@ -110,13 +100,6 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
             startDrawn({}, QStringLiteral("no answer in %1 seconds").arg(StartDrawMs / 1000));
         });
     });
-
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
-    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
-    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
-    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
     m_raceClock.start();
 }
 
@@ -209,6 +192,23 @@ void TForm2::learnTargetNames()
 
 void TForm2::buildControls()
 {
+    buildTopPanel();
+    buildLogPanel();
+    buildSplitter();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel2);
+    layout->addWidget(Bevel1);
+    layout->addWidget(Splitter1, 1);
+
+    buildCommands();
+}
+
+// The buttons and the target along the top, and the line beneath them.
+void TForm2::buildTopPanel()
+{
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(41);
@@ -226,7 +226,14 @@ void TForm2::buildControls()
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
+}
 
+// The log, with the chat input at its right.
+void TForm2::buildLogPanel()
+{
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -249,7 +256,13 @@ void TForm2::buildControls()
     panel1Layout->setSpacing(0);
     panel1Layout->addWidget(Memo1);
     panel1Layout->addWidget(Panel3);
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm2::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm2::Memo2Click));
+    ClientLog::follow(*Vortex1, this, Memo1);
+}
 
+void TForm2::buildSplitter()
+{
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
@@ -265,14 +278,10 @@ void TForm2::buildControls()
     Splitter1->setSizes({height() - Panel2->height() - Bevel1->sizeHint().height()
                              - Splitter1->handleWidth() - LogHeight,
                          LogHeight});
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel2);
-    layout->addWidget(Bevel1);
-    layout->addWidget(Splitter1, 1);
-
+void TForm2::buildCommands()
+{
     // The commands' shortcut works while the window is active, with or
     // without the menu that holds them.
     test1 = new QAction(QStringLiteral("test"), this);
@@ -282,6 +291,7 @@ void TForm2::buildControls()
     test2->setObjectName(QStringLiteral("test2"));
     test2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(test1);
+    connect(test1, &QAction::triggered, this, guarded(this, &TForm2::test1Click));
 }
 
 void TForm2::buildMenu()
@@ -422,31 +432,6 @@ void TForm2::Vortex1ServerError(const QString &ErrorString)
     log(QStringLiteral("> ") + ErrorString);
 }
 
-void TForm2::Vortex1Notice(const QString &Sender, const QString &Text)
-{
-    log(ConnectionLog::notice(Sender, Text));
-}
-
-void TForm2::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
-{
-    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
-}
-
-void TForm2::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
-{
-    log(ConnectionLog::refused(Reply, Subject, Text));
-}
-
-void TForm2::Vortex1ChatSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::YouSaid + Text);
-}
-
-void TForm2::Vortex1ChatNotSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::NotSent + Text);
-}
-
 // A host advertises only under the name that its game channel carries (the
 // joiners look for "#" and the advertising nick), and only in a channel of
 // its own.
@@ -516,11 +501,6 @@ void TForm2::Vortex1ConnectionLost(const QString &)
     log(ConnectionLog::Lost);
 }
 
-void TForm2::Vortex1CertificateError(const QString &Reason)
-{
-    log(ConnectionLog::certificateRefused(Reason));
-}
-
 void TForm2::Button3Click()
 {
     brws->goForward();
@@ -533,15 +513,7 @@ void TForm2::Button4Click()
 
 void TForm2::Memo2KeyPress()
 {
-    const QString text = Memo2->toPlainText();
-    if (Vortex1->Registered()) {
-        const qint64 takesMs = Vortex1->SayChat(GameChannel, text, kindsOf(GameChannel));
-        if (takesMs >= ConnectionLog::LongSendMs)
-            log(ConnectionLog::sendingTakes(takesMs));
-    } else {
-        log(ConnectionLog::NotSent + text);
-    }
-    Memo2->clear();
+    ClientLog::sayChat(*Vortex1, GameChannel, Memo2, Memo1);
 }
 
 void TForm2::Memo2Click()

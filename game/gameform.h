@@ -73,16 +73,10 @@ private:
                                const QString &Nickname, const QString &Ident, const QString &Mask);
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
-    void Vortex1CertificateError(const QString &Reason);
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Arrival);
     void Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick);
     void Vortex1NickChanged(const QString &Nickname);
-    void Vortex1Notice(const QString &Sender, const QString &Text);
-    void Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason);
-    void Vortex1Refused(int Reply, const QString &Subject, const QString &Text);
-    void Vortex1ChatSent(const QString &Target, const QString &Text);
-    void Vortex1ChatNotSent(const QString &Target, const QString &Text);
     void Button1Click();
     void Button3Click();
     void Button4Click();
@@ -106,6 +100,10 @@ private:
     void advertise();
     void answerUpdate2();
     void buildControls();
+    void buildTopPanel();
+    void buildLogPanel();
+    void buildSplitter();
+    void buildCommands();
     void buildMenu();
     void makeBrowser();
     void log(const QString &line);

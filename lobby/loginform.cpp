@@ -2,7 +2,9 @@
 
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
+#include "game/clientlog.h"
 #include "game/gameform.h"
+#include "game/windowclient.h"
 #include "race/racerules.h"
 #include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
@@ -46,7 +48,7 @@ constexpr int LookUpTimeoutMs = 5000;
 } // namespace
 
 TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
-    : Vortex1(new TVortex(this))
+    : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_store(store)
 {
@@ -58,12 +60,6 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     WindowFrame::placeWhenFirstShown(this);
     buildControls();
 
-    Vortex1->setObjectName(QStringLiteral("Vortex1"));
-    Vortex1->IrcOptions.ServerHost = settings.ServerHost;
-    Vortex1->IrcOptions.ServerPort = settings.ServerPort;
-    Vortex1->IrcOptions.Reconnect = true;
-    Vortex1->IrcOptions.Tls = settings.Tls;
-    Vortex1->IrcOptions.CaFile = settings.CaFile;
     Vortex1->OnMOTD = guarded(this, &TForm1::Vortex1MOTD);
     Vortex1->OnQuoteServer = guarded(this, &TForm1::Vortex1QuoteServer);
     Vortex1->OnChannelMessage = guarded(this, &TForm1::Vortex1ChannelMessage);
@@ -73,13 +69,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->OnServerError = guarded(this, &TForm1::Vortex1ServerError);
     Vortex1->OnNickInUse = guarded(this, &TForm1::Vortex1NickInUse);
     Vortex1->OnConnectionLost = guarded(this, &TForm1::Vortex1ConnectionLost);
-    Vortex1->OnCertificateError = guarded(this, &TForm1::Vortex1CertificateError);
     Vortex1->AfterUserNick = guarded(this, &TForm1::Vortex1AfterUserNick);
-    Vortex1->OnNotice = guarded(this, &TForm1::Vortex1Notice);
-    Vortex1->OnKicked = guarded(this, &TForm1::Vortex1Kicked);
-    Vortex1->OnRefused = guarded(this, &TForm1::Vortex1Refused);
-    Vortex1->OnChatSent = guarded(this, &TForm1::Vortex1ChatSent);
-    Vortex1->OnChatNotSent = guarded(this, &TForm1::Vortex1ChatNotSent);
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -88,13 +78,43 @@ void TForm1::buildControls()
 {
     // The banner is read while the other controls are made.
     std::future<QImage> banner = readBundledPngAside(QStringLiteral(":/banner.png"));
+    buildBanner();
+    buildNewGameBox();
+    buildJoinBox();
+    buildChatBox();
+    buildFooter();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
+
+    setTabOrder(umValidEdit1, Button4);
+    setTabOrder(Button4, ComboBox1);
+    setTabOrder(ComboBox1, ListBox1);
+    setTabOrder(ListBox1, Button2);
+    setTabOrder(Button2, Button1);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, Button6);
+    setTabOrder(Button6, Memo1);
+    setTabOrder(Memo1, Memo2);
+
+    Image1->setPixmap(QPixmap::fromImage(banner.get()));
+}
+
+// The player's name is typed on the banner.
+void TForm1::buildBanner()
+{
     Image1 = place(new QLabel(this), "Image1", QRect(16, 8, 425, 217));
     Label1 = addLabel(this, "Label1", QStringLiteral("Your name"), QRect(280, 184, 0, 0));
     umValidEdit1 = place(new TumValidEdit(this), "umValidEdit1", QRect(280, 200, 161, 21));
     umValidEdit1->setValidChars(
         QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
     umValidEdit1->setMaxLength(10);
+}
 
+void TForm1::buildNewGameBox()
+{
     GroupBox1 = place(new QGroupBox(QStringLiteral("Make a new game!"), this), "GroupBox1",
                       QRect(456, 16, 321, 113));
     Label3 = addLabel(GroupBox1, "Label3", QStringLiteral("Find this article to win...."),
@@ -114,7 +134,12 @@ void TForm1::buildControls()
                     "Button5", QRect(16, 72, 145, 25));
     Button5->hide();
     Button4 = addButton(GroupBox1, "Button4", QStringLiteral("Go!"), {232, 72});
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
+}
 
+void TForm1::buildJoinBox()
+{
     GroupBox2 = place(new QGroupBox(QStringLiteral("Join a game that's already been made"), this),
                       "GroupBox2", QRect(456, 144, 321, 281));
     ListBox1 = place(new QListWidget(GroupBox2), "ListBox1", QRect(16, 24, 289, 209));
@@ -123,7 +148,12 @@ void TForm1::buildControls()
     ListBox1->setUniformItemSizes(true);
     Button1 = addButton(GroupBox2, "Button1", QStringLiteral("Refresh"), {16, 240});
     Button2 = addButton(GroupBox2, "Button2", QStringLiteral("Go!"), {232, 240});
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
+}
 
+void TForm1::buildChatBox()
+{
     GroupBox3 =
         place(new QGroupBox(QStringLiteral("Chat"), this), "GroupBox3", QRect(16, 232, 425, 193));
     Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", QRect(16, 24, 393, 113));
@@ -131,39 +161,21 @@ void TForm1::buildControls()
     Memo1->setTabChangesFocus(true);
     Memo2 = place(new ChatMemo(GroupBox3), "Memo2", QRect(16, 144, 393, 33));
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
+    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
+    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
+    ClientLog::follow(*Vortex1, this, Memo1);
+}
 
+void TForm1::buildFooter()
+{
     Button3 = addButton(this, "Button3", QStringLiteral("Quit"), {16, 440});
     Button6 = addButton(this, "Button6", QStringLiteral("About..."), {104, 440});
     Label2 = addLabel(this, "Label2", QStringLiteral("Users online:"), QRect(674, 444, 0, 0));
     // A fixed size: a long count from the server is cut, never spread.
     Label4 =
         WindowFrame::addFixedLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 25, 13));
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
-
-    setTabOrder(umValidEdit1, Button4);
-    setTabOrder(Button4, ComboBox1);
-    setTabOrder(ComboBox1, ListBox1);
-    setTabOrder(ListBox1, Button2);
-    setTabOrder(Button2, Button1);
-    setTabOrder(Button1, Button3);
-    setTabOrder(Button3, Button6);
-    setTabOrder(Button6, Memo1);
-    setTabOrder(Memo1, Memo2);
-
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
     connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click));
-    connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
-    connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
-
-    Image1->setPixmap(QPixmap::fromImage(banner.get()));
 }
 
 void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)
@@ -302,11 +314,6 @@ void TForm1::Vortex1ConnectionLost(const QString &)
     clearGames();
 }
 
-void TForm1::Vortex1CertificateError(const QString &Reason)
-{
-    log(ConnectionLog::certificateRefused(Reason));
-}
-
 // A host's entries follow its nick.
 void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
 {
@@ -325,31 +332,6 @@ void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick
         item->setText(entry);
         item->setData(HostRole, NewNick);
     }
-}
-
-void TForm1::Vortex1Notice(const QString &Sender, const QString &Text)
-{
-    log(ConnectionLog::notice(Sender, Text));
-}
-
-void TForm1::Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason)
-{
-    log(ConnectionLog::kicked(Channel, By, Reason, Vortex1->RejoinAfterKick(Channel)));
-}
-
-void TForm1::Vortex1Refused(int Reply, const QString &Subject, const QString &Text)
-{
-    log(ConnectionLog::refused(Reply, Subject, Text));
-}
-
-void TForm1::Vortex1ChatSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::YouSaid + Text);
-}
-
-void TForm1::Vortex1ChatNotSent(const QString &, const QString &Text)
-{
-    log(ConnectionLog::NotSent + Text);
 }
 
 void TForm1::Button1Click()
@@ -459,15 +441,7 @@ void TForm1::Button6Click()
 
 void TForm1::Memo2KeyPress()
 {
-    const QString text = Memo2->toPlainText();
-    if (Vortex1->Registered()) {
-        const qint64 takesMs = Vortex1->SayChat(LobbyChannel, text, kindsOf(LobbyChannel));
-        if (takesMs >= ConnectionLog::LongSendMs)
-            log(ConnectionLog::sendingTakes(takesMs));
-    } else {
-        log(ConnectionLog::NotSent + text);
-    }
-    Memo2->clear();
+    ClientLog::sayChat(*Vortex1, LobbyChannel, Memo2, Memo1);
 }
 
 void TForm1::Memo2Click()

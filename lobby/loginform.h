@@ -61,13 +61,7 @@ private:
     void Vortex1ServerError(const QString &ErrorString);
     void Vortex1NickInUse(const QString &Nickname);
     void Vortex1ConnectionLost(const QString &Reason);
-    void Vortex1CertificateError(const QString &Reason);
     void Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick);
-    void Vortex1Notice(const QString &Sender, const QString &Text);
-    void Vortex1Kicked(const QString &Channel, const QString &By, const QString &Reason);
-    void Vortex1Refused(int Reply, const QString &Subject, const QString &Text);
-    void Vortex1ChatSent(const QString &Target, const QString &Text);
-    void Vortex1ChatNotSent(const QString &Target, const QString &Text);
     void Button1Click();
     void Timer1Timer();
     void Button4Click();
@@ -79,6 +73,11 @@ private:
     void Memo2Click();
 
     void buildControls();
+    void buildBanner();
+    void buildNewGameBox();
+    void buildJoinBox();
+    void buildChatBox();
+    void buildFooter();
     WikiApi &wiki();
     void createGame(const QString &name, const QString &target);
     void log(const QString &line);

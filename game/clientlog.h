@@ -1,0 +1,22 @@
+#pragma once
+
+class ChatMemo;
+class QPlainTextEdit;
+class QString;
+class QWidget;
+class TVortex;
+
+// What the lobby and the game window tell alike in their logs about their
+// IRC client, and the way the player's chat goes out.
+namespace ClientLog {
+
+// From now on the log tells the server's notices, a kick, a refusal, a
+// refused certificate, and each chat line as it leaves or when it could not.
+// Whatever goes wrong on the way is reported for the window.
+void follow(TVortex &client, QWidget *window, QPlainTextEdit *log);
+
+// The chat input's text goes to the channel as chat, or the log tells that
+// it could not; the input is emptied either way.
+void sayChat(TVortex &client, const QString &channel, ChatMemo *input, QPlainTextEdit *log);
+
+} // namespace ClientLog
