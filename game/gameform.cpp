@@ -355,7 +355,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
     // A host advertises once it has seen what the channel is like.
     Vortex1->Join(GameChannel);
     if (rejoining)
-        log(QStringLiteral("> Connected to the server again."));
+        log(ConnectionLog::ConnectedAgain);
     else if (IsHost)
         log(QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
 }

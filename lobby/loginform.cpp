@@ -219,7 +219,7 @@ void TForm1::Vortex1MOTD(const QString &, bool EndOfMotd)
     Vortex1->Join(LobbyChannel);
     Vortex1->Say(LobbyChannel, compose(Kind::Update2));
     Vortex1->Quote(QStringLiteral("LUSERS"));
-    log(QStringLiteral("> You are now connected to the server."));
+    log(ConnectionLog::Connected);
     if (!m_privacyTold) {
         m_privacyTold = true;
         log(ConnectionLog::Privacy);

@@ -7,6 +7,9 @@
 // IRC server.
 namespace ConnectionLog {
 
+// The lobby's first connection, and the game window's once it is back.
+inline const QString Connected = QStringLiteral("> You are now connected to the server.");
+inline const QString ConnectedAgain = QStringLiteral("> Connected to the server again.");
 inline const QString Lost =
     QStringLiteral("> The connection to the server was lost. Reconnecting...");
 // Put before a chat text that was sent.

@@ -37,8 +37,6 @@ private slots:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Connected = QStringLiteral("> You are now connected to the server.");
-const QString BackAgain = QStringLiteral("> Connected to the server again.");
 constexpr int ReconnectTimeoutMs = 20000;
 constexpr int PageTimeoutMs = 30000;
 
@@ -63,7 +61,8 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
         std::make_unique<GameCopy>(server.host(), server.port(), base, QStringLiteral("Alice"));
     auto bob =
         std::make_unique<GameCopy>(server.host(), server.port(), base, QStringLiteral("Bob"));
-    QTRY_VERIFY(alice->lobbyLog().contains(Connected) && bob->lobbyLog().contains(Connected));
+    QTRY_VERIFY(alice->lobbyLog().contains(ConnectionLog::Connected)
+                && bob->lobbyLog().contains(ConnectionLog::Connected));
 
     createGame(*alice, QStringLiteral("United States"));
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
@@ -96,8 +95,8 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
     QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game United_States"), 0,
                                 ReconnectTimeoutMs)
             >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(BackAgain)
-                                 && bob->gameLog().contains(BackAgain),
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(ConnectionLog::ConnectedAgain)
+                                 && bob->gameLog().contains(ConnectionLog::ConnectedAgain),
                              ReconnectTimeoutMs);
     const auto afterTheLoss = [](const GameCopy &copy) {
         const QString log = copy.gameLog();
@@ -135,7 +134,7 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     ModalWatcher dialogs;
     auto host = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
                                            QStringLiteral("Host"));
-    QTRY_VERIFY(host->lobbyLog().contains(Connected));
+    QTRY_VERIFY(host->lobbyLog().contains(ConnectionLog::Connected));
     createGame(*host, QStringLiteral("Iliad"));
     TForm2 &game = host->windows->game;
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),

@@ -36,8 +36,7 @@ constexpr int BurstTimeoutMs = 300000;
 const QByteArray Sentinel = ":Sentinel!s@h PRIVMSG #quorvanerun :sentinel\r\n";
 
 // What the lobby logs on connecting, before anything from others.
-const QStringList Opening{QStringLiteral("> You are now connected to the server."),
-                          ConnectionLog::Privacy};
+const QStringList Opening{ConnectionLog::Connected, ConnectionLog::Privacy};
 
 } // namespace
 

@@ -20,7 +20,7 @@ const QString Target = QStringLiteral("Whale");
 
 bool connected(const GameCopy &copy)
 {
-    return copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server."));
+    return copy.lobbyLog().contains(ConnectionLog::Connected);
 }
 
 // Whether the probe's server has the other server among its links now.

@@ -97,9 +97,9 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     host->sendLine("PRIVMSG " + Lobby + " :game Iliad");
     QTRY_COMPARE(copy->gameListEntries(), QStringList{"Host - Iliad"});
     QTRY_COMPARE(fresh->gameListEntries(), QStringList{"Host - Iliad"});
-    QCOMPARE(copy->lobbyLog().count(QStringLiteral("> You are now connected to the server.")), 2);
+    QCOMPARE(copy->lobbyLog().count(ConnectionLog::Connected), 2);
     QCOMPARE(copy->lobbyLog().count(ConnectionLog::Lost), 1);
-    QVERIFY(fresh->lobbyLog().startsWith(QStringLiteral("> You are now connected to the server.")));
+    QVERIFY(fresh->lobbyLog().startsWith(ConnectionLog::Connected));
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
              QStringLiteral("back again"));
     QVERIFY(host->waitForLine(lineFrom("Waiting", "PRIVMSG " + Lobby + " :back again")) >= 0);
@@ -129,9 +129,8 @@ void TestNetworkFaults::silentServerCountsAsLost()
     server.pause();
     QTRY_VERIFY(copy.lobbyLog().endsWith(ConnectionLog::Lost));
     server.resume();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        copy.lobbyLog().endsWith(QStringLiteral("> You are now connected to the server.")),
-        ReconnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.lobbyLog().endsWith(ConnectionLog::Connected),
+                             ReconnectTimeoutMs);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
 
@@ -166,9 +165,8 @@ void TestNetworkFaults::serverThatSendsOneByteAtATime()
     TrickledCopy slow;
     QVERIFY2(slow.start(), qPrintable(slow.server.output()));
     const GameCopy &copy = *slow.copy;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server.")),
-        TrickledCopy::TimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.lobbyLog().contains(ConnectionLog::Connected),
+                             TrickledCopy::TimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(copy.lobbyControl<QLabel>(QStringLiteral("Label4"))->text(),
                               QStringLiteral("0"), TrickledCopy::TimeoutMs);
 

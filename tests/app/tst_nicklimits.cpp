@@ -2,6 +2,7 @@
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
 #include "tests/support/ngircdserver.h"
+#include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
 #include <QComboBox>
@@ -32,7 +33,6 @@ private:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Connected = QStringLiteral("> You are now connected to the server.");
 
 // The nick that a relayed line came from.
 QString senderOf(const QByteArray &line)
@@ -76,7 +76,7 @@ void TestNickLimits::lobbyRegistersWhateverTheName()
     QVERIFY(watcher.registerAt(m_server.host(), m_server.port()));
     QVERIFY(watcher.join(Lobby));
     GameCopy copy(m_server.host(), m_server.port(), UnreachableWiki, saved);
-    QTRY_VERIFY(copy.lobbyLog().contains(Connected));
+    QTRY_VERIFY(copy.lobbyLog().contains(ConnectionLog::Connected));
     const qsizetype update = watcher.waitForLine(
         [](const QByteArray &line) { return line.endsWith(" PRIVMSG " + Lobby + " :update2"); });
     QVERIFY(update >= 0);
@@ -95,7 +95,8 @@ void TestNickLimits::gameWithLongNamesIsAdvertisedAndJoined()
     GameCopy host(m_server.host(), m_server.port(), UnreachableWiki, QStringLiteral("Penelopeia"));
     GameCopy joiner(m_server.host(), m_server.port(), UnreachableWiki,
                     QStringLiteral("Telemachos"));
-    QTRY_VERIFY(host.lobbyLog().contains(Connected) && joiner.lobbyLog().contains(Connected));
+    QTRY_VERIFY(host.lobbyLog().contains(ConnectionLog::Connected)
+                && joiner.lobbyLog().contains(ConnectionLog::Connected));
 
     host.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("Iliad"));
     host.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();

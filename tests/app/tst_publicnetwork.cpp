@@ -43,7 +43,6 @@ private slots:
 namespace {
 
 const QByteArray Lobby = "#quorvanerun";
-const QString Connected = QStringLiteral("> You are now connected to the server.");
 // Forty lines of about 150 bytes: six kilobytes, as a pasted text.
 constexpr int PasteLines = 40;
 // A paced paste of forty lines takes a minute and a half at most.
@@ -136,7 +135,8 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
     QVERIFY(peer.registerAt(server->host(), server->port()));
     QVERIFY(peer.join(Lobby));
     GameCopy alice(server->host(), server->port(), base, QStringLiteral("Alice"));
-    QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(Connected), ReconnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(ConnectionLog::Connected),
+                             ReconnectTimeoutMs);
     QByteArray channel = Lobby;
     auto *input = alice.lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     if (inGame) {
@@ -195,7 +195,8 @@ void TestPublicNetwork::strangersAskingAgainAndAgain()
     QVERIFY2(server.start(), qPrintable(server.output()));
     ModalWatcher dialogs;
     GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
-    QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(Connected), ReconnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(ConnectionLog::Connected),
+                             ReconnectTimeoutMs);
     createGame(alice, QStringLiteral("Iliad"));
 
     IrcTestClient starter("Starter");
@@ -261,7 +262,8 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     QVERIFY(watcher.join(Lobby));
     GameCopy alice(proxy.host(), proxy.port(), UnreachableWiki, QStringLiteral("Alice"));
     GameCopy bob(server.host(), server.port(), UnreachableWiki, QStringLiteral("Bob"));
-    QTRY_VERIFY(alice.lobbyLog().contains(Connected) && bob.lobbyLog().contains(Connected));
+    QTRY_VERIFY(alice.lobbyLog().contains(ConnectionLog::Connected)
+                && bob.lobbyLog().contains(ConnectionLog::Connected));
     TForm2 &host = alice.windows->game;
     // A silence of four seconds is a lost connection. Every ping counts
     // against the host's flood allowance, so not every half second.
@@ -403,7 +405,8 @@ void TestPublicNetwork::lobbyChannelSpeltAnotherWay()
     QVERIFY(founder.join("#QuorvaneRun"));
     GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     GameCopy bob(server.host(), server.port(), UnreachableWiki, QStringLiteral("Bob"));
-    QTRY_VERIFY(alice.lobbyLog().contains(Connected) && bob.lobbyLog().contains(Connected));
+    QTRY_VERIFY(alice.lobbyLog().contains(ConnectionLog::Connected)
+                && bob.lobbyLog().contains(ConnectionLog::Connected));
     founder.sendLine("PRIVMSG #QuorvaneRun :hello players");
     QTRY_VERIFY(alice.lobbyLog().contains(QStringLiteral("<Founder> hello players")));
 
@@ -450,7 +453,7 @@ void TestPublicNetwork::channelOfSomebodyElse()
     QVERIFY(watcher.join(Lobby));
 
     GameCopy host(server.host(), server.port(), UnreachableWiki, QStringLiteral("linux"));
-    QTRY_VERIFY(host.lobbyLog().contains(Connected));
+    QTRY_VERIFY(host.lobbyLog().contains(ConnectionLog::Connected));
     createGame(host, QStringLiteral("Iliad"));
     const QString told = QStringLiteral("> #linux is a channel that others use on this network");
     if (advertised) {
@@ -484,7 +487,7 @@ void TestPublicNetwork::channelsWeMakeAreSecret()
     };
 
     GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
-    QTRY_VERIFY(alice.lobbyLog().contains(Connected));
+    QTRY_VERIFY(alice.lobbyLog().contains(ConnectionLog::Connected));
     QVERIFY(watcher.join(Lobby));
     QTRY_VERIFY(modesOf(Lobby).contains('s'));
     createGame(alice, QStringLiteral("Iliad"));
@@ -498,7 +501,7 @@ void TestPublicNetwork::channelsWeMakeAreSecret()
     QVERIFY(founder.registerAt(other.host(), other.port()));
     QVERIFY(founder.join(Lobby));
     GameCopy bob(other.host(), other.port(), UnreachableWiki, QStringLiteral("Bob"));
-    QTRY_VERIFY(bob.lobbyLog().contains(Connected));
+    QTRY_VERIFY(bob.lobbyLog().contains(ConnectionLog::Connected));
     QVERIFY(founder.waitForLine(lineFrom("Bob", "PRIVMSG " + Lobby + " :update2")) >= 0);
     QVERIFY(founder.sync());
     QCOMPARE(founder.waitForLine(lineFrom("Bob", "MODE"), 0, 0), -1);

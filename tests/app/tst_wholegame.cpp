@@ -5,6 +5,7 @@
 #include "tests/support/resultspage.h"
 #include "tests/support/testcertificates.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
+#include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
 #include <QComboBox>
@@ -26,7 +27,7 @@ constexpr int PageTimeoutMs = 30000;
 
 bool connected(const GameCopy &copy)
 {
-    return copy.lobbyLog().contains(QStringLiteral("> You are now connected to the server."));
+    return copy.lobbyLog().contains(ConnectionLog::Connected);
 }
 
 QStringList historyLines()

@@ -102,8 +102,7 @@ void TestLobby::connectsJoinsAndAsksForGames()
              QStringLiteral("Alice"));
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "JOIN :" + Lobby)) >= 0);
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :update2")) >= 0);
-    QTRY_VERIFY(
-        copy->lobbyLog().contains(QStringLiteral("> You are now connected to the server.")));
+    QTRY_VERIFY(copy->lobbyLog().contains(ConnectionLog::Connected));
     // ngircd's 251 reads "There are 2 users and 0 services on 1 servers":
     // word 8 is the number of services.
     QTRY_COMPARE(copy->lobbyControl<QLabel>(QStringLiteral("Label4"))->text(), QStringLiteral("0"));
