@@ -240,6 +240,10 @@ int main(int argc, char *argv[])
     }
     qputenv("DISPLAY", display.name());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The key grab needs no OpenGL. Mesa's software renderer, which GLX would
+    // load, keeps memory that the leak checker cannot name once it is
+    // unloaded before the end, and fails the sanitized build.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     TestFindGuardX11 test;
     return QTest::qExec(&test, argc, argv);
