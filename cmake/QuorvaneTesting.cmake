@@ -27,6 +27,7 @@ function(quorvane_add_test name)
   endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test quorvane_options ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES QUORVANE_TEST ON)
   add_test(NAME ${name} COMMAND ${name})
   # QtTest's own watchdog gets the same time: in Qt 6.4 it can miss the start
   # of a test function on a busy machine and count on from the one before, so

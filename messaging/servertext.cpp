@@ -19,7 +19,8 @@ QString decodeWindows1252(QByteArrayView bytes)
     QChar *out = text.data();
     for (char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        *out++ = code >= 0x80 && code <= 0x9F ? QChar(Windows1252High[code - 0x80]) : QChar(code);
+        *out++ = code >= 0x80 && code <= 0x9F ? QChar(Windows1252High[code - 0x80])
+                                              : QChar(char16_t(code));
     }
     return text;
 }

@@ -397,8 +397,10 @@ void TestRouteSearch::boundsAndFailures()
     MemoryLinkSource source(graph);
     if (failing > 0)
         source.failRequest(failing, QStringLiteral("Database is locked"));
-    const QString start = source.titles().contains("S") ? "S" : "P0";
-    const QString target = source.titles().contains("T") ? "T" : "P20";
+    const QString start =
+        source.titles().contains("S") ? QStringLiteral("S") : QStringLiteral("P0");
+    const QString target =
+        source.titles().contains("T") ? QStringLiteral("T") : QStringLiteral("P20");
     const RouteSearch::Result result = search(source, start, target, {maxRequests, 10000});
     QVERIFY2(result.outcome == outcome, qPrintable(describe(result)));
     QCOMPARE(result.moreThanClicks, moreThan);

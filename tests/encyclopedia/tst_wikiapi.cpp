@@ -87,7 +87,7 @@ void TestWikiApi::titlesAreResolved()
     QCOMPARE(articles.value("whale").title, QStringLiteral("Whale"));
     QCOMPARE(articles.value("north_America").title, QStringLiteral("North America"));
     for (const char *title : {"USA", "whale", "north_America"})
-        QVERIFY(!articles.value(title).missing);
+        QVERIFY(!articles.value(QLatin1String(title)).missing);
     QVERIFY(articles.value("Nowhere land").missing);
 }
 

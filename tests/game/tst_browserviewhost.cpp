@@ -113,7 +113,9 @@ void TestBrowserViewHost::sheetsReachEveryDocumentUnchanged()
     ConfigureBrowserView(&view);
     QVERIFY(load(view, address));
     const QStringList texts =
-        runPageScript(view.page(), StyleTexts.arg(inFrame ? "true" : "false")).toStringList();
+        runPageScript(view.page(),
+                      StyleTexts.arg(inFrame ? QStringLiteral("true") : QStringLiteral("false")))
+            .toStringList();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts.at(0).toLatin1(), BrowserStyleSheets::HostStyleSheet);
     QCOMPARE(texts.at(1).toLatin1(), BrowserStyleSheets::SkinStyleSheet);

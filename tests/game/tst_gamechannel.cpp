@@ -207,8 +207,8 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     QTRY_VERIFY(copy->gameLog().endsWith(" said: <b>exit</b>"));
     QVERIFY(!copy->windows->game.Started);
     m_peer->sendLine("PRIVMSG #Host :exit");
-    QTRY_COMPARE(lastLogLine(*copy),
-                 QStringLiteral("> ") + nick + QStringLiteral(" left the game."));
+    QTRY_COMPARE(lastLogLine(*copy), QStringLiteral("> ") + QString::fromUtf8(nick)
+                                         + QStringLiteral(" left the game."));
 
     auto *input = copy->gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     QCOMPARE(input->toPlainText(), QStringLiteral("Type here and press ENTER to \nchat."));

@@ -718,7 +718,7 @@ void TestSampleEncyclopedia::apiTitles()
     const QJsonObject query = reply.json["query"].toObject();
     const auto pairs = [&query](const char *name) {
         QStringList listed;
-        for (const QJsonValue &pair : query[name].toArray())
+        for (const QJsonValue &pair : query[QLatin1String(name)].toArray())
             listed << pair["from"].toString() + " → " + pair["to"].toString();
         return listed;
     };
@@ -731,8 +731,8 @@ void TestSampleEncyclopedia::apiTitles()
     for (const QJsonValue &page : query["pages"].toArray()) {
         const bool missing = page["missing"].toBool();
         const bool invalid = page["invalid"].toBool();
-        described << page["title"].toString() + (missing ? " (missing)" : "")
-                         + (invalid ? " (invalid)" : "");
+        described << page["title"].toString() + (missing ? QStringLiteral(" (missing)") : QString())
+                         + (invalid ? QStringLiteral(" (invalid)") : QString());
         QCOMPARE(page["redirect"], QJsonValue(QJsonValue::Undefined));
         if (invalid) {
             QVERIFY(!page["invalidreason"].toString().isEmpty());
@@ -972,7 +972,7 @@ void TestSampleEncyclopedia::apiRedirectsMatchLinksHere()
                  m_network, m_encyclopedia, Query + titlesParameter(titles) + parameters)) {
             for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
                 QStringList &entries = pages[page["title"].toString()];
-                for (const QJsonValue &entry : page[list].toArray()) {
+                for (const QJsonValue &entry : page[QLatin1String(list)].toArray()) {
                     if (!redirectsOnly || entry["redirect"].toBool())
                         entries << entry["title"].toString();
                 }

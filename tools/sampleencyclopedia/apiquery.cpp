@@ -149,7 +149,7 @@ QJsonValue toVersion1(const QJsonValue &value)
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it->isBool()) {
                 if (it->toBool())
-                    converted.insert(it.key(), QString(""));
+                    converted.insert(it.key(), QStringLiteral(""));
             } else {
                 converted.insert(it.key(), toVersion1(*it));
             }
@@ -181,7 +181,7 @@ QMap<QString, QString> ApiQuery::parseForm(const QByteArray &form)
             continue;
         const qsizetype equals = pair.indexOf('=');
         if (equals < 0)
-            parameters.insert(decodeFormField(pair), QString(""));
+            parameters.insert(decodeFormField(pair), QStringLiteral(""));
         else
             parameters.insert(decodeFormField(pair.left(equals)),
                               decodeFormField(pair.mid(equals + 1)));
@@ -519,8 +519,9 @@ void ApiQuery::addPageProps()
         return;
     for (Entry &entry : m_pages) {
         if (isWritten(entry) && m_graph.has(entry.page, LinkGraph::Disambiguation)) {
-            entry.fields.insert(QStringLiteral("pageprops"),
-                                QJsonObject{{QStringLiteral("disambiguation"), QString("")}});
+            entry.fields.insert(
+                QStringLiteral("pageprops"),
+                QJsonObject{{QStringLiteral("disambiguation"), QStringLiteral("")}});
         }
     }
 }
