@@ -9,9 +9,7 @@
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/connectionlog.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,13 +38,6 @@ const QByteArray Lobby = "#quorvanerun";
 constexpr int ReconnectTimeoutMs = 20000;
 constexpr int PageTimeoutMs = 30000;
 
-// Opens a game from the lobby, as a host does.
-void createGame(GameCopy &copy, const QString &target)
-{
-    copy.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(target);
-    copy.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
-}
-
 } // namespace
 
 void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
@@ -64,10 +55,9 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
     QTRY_VERIFY(alice->lobbyLog().contains(ConnectionLog::Connected)
                 && bob->lobbyLog().contains(ConnectionLog::Connected));
 
-    createGame(*alice, QStringLiteral("United States"));
+    alice->hostGame(QStringLiteral("United States"));
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
-    bob->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    bob->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    bob->joinListedGame(0);
     TForm2 &aliceGame = alice->windows->game;
     TForm2 &bobGame = bob->windows->game;
     QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Bob joined the game")));
@@ -135,7 +125,7 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     auto host = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
                                            QStringLiteral("Host"));
     QTRY_VERIFY(host->lobbyLog().contains(ConnectionLog::Connected));
-    createGame(*host, QStringLiteral("Iliad"));
+    host->hostGame(QStringLiteral("Iliad"));
     TForm2 &game = host->windows->game;
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Iliad"));
@@ -152,7 +142,7 @@ void TestGameNetworkFaults::serverThatNeverAnswers()
     ModalWatcher dialogs;
     SilentCopy silent;
     QVERIFY(silent.start());
-    createGame(*silent.copy, QStringLiteral("Iliad"));
+    silent.copy->hostGame(QStringLiteral("Iliad"));
     TForm2 &game = silent.copy->windows->game;
     QTRY_VERIFY(game.isVisible());
     QTRY_COMPARE(silent.server.connectionCount(), 2);
@@ -175,7 +165,7 @@ void TestGameNetworkFaults::serverThatSendsOneByteAtATime()
     TrickledCopy slow;
     QVERIFY2(slow.start(), qPrintable(slow.server.output()));
     IrcTestClient &watcher = slow.watcher;
-    createGame(*slow.copy, QStringLiteral("Iliad"));
+    slow.copy->hostGame(QStringLiteral("Iliad"));
     QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad"), 0,
                                 TrickledCopy::TimeoutMs)
             >= 0);

@@ -6,8 +6,6 @@
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/connectionlog.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,11 +15,6 @@ namespace {
 constexpr int LinkTimeoutMs = 30000;
 constexpr int PageTimeoutMs = 30000;
 const QString Target = QStringLiteral("Whale");
-
-bool connected(const GameCopy &copy)
-{
-    return copy.lobbyLog().contains(ConnectionLog::Connected);
-}
 
 // Whether the probe's server has the other server among its links now.
 bool linkedTo(IrcTestClient &probe, const QByteArray &server)
@@ -45,12 +38,10 @@ BrowserView *viewOf(const GameCopy &copy)
 // and presses "I'm Ready", and each sees where the other landed.
 void startGame(GameCopy &host, const QString &hostNick, GameCopy &joiner, const QString &joinerNick)
 {
-    QTRY_VERIFY(connected(host) && connected(joiner));
-    host.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(Target);
-    host.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    QTRY_VERIFY(host.lobbyConnected() && joiner.lobbyConnected());
+    host.hostGame(Target);
     QTRY_COMPARE(joiner.gameListEntries(), QStringList{hostNick + QStringLiteral(" - ") + Target});
-    joiner.lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    joiner.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    joiner.joinListedGame(0);
     QTRY_VERIFY(host.gameLog().contains(QStringLiteral("> %1 joined the game").arg(joinerNick)));
 
     joiner.windows->game.Button1->click();

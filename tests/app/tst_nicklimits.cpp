@@ -5,10 +5,7 @@
 #include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -98,14 +95,12 @@ void TestNickLimits::gameWithLongNamesIsAdvertisedAndJoined()
     QTRY_VERIFY(host.lobbyLog().contains(ConnectionLog::Connected)
                 && joiner.lobbyLog().contains(ConnectionLog::Connected));
 
-    host.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(QStringLiteral("Iliad"));
-    host.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    host.hostGame(QStringLiteral("Iliad"));
     QVERIFY(watcher.waitForLine(lineFrom("Penelopei", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
     QCOMPARE(host.windows->game.GameChannel, QStringLiteral("#Penelopei"));
 
     QTRY_COMPARE(joiner.gameListEntries(), QStringList{"Penelopei - Iliad"});
-    joiner.lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    joiner.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    joiner.joinListedGame(0);
     QCOMPARE(joiner.windows->game.GameChannel, QStringLiteral("#Penelopei"));
     QTRY_VERIFY(host.gameLog().contains(
         QStringLiteral("> Telemacho joined the game, but hasn't pressed \"I'm ready!\".")));

@@ -10,8 +10,6 @@
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/connectionlog.h"
 
-#include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -48,18 +46,6 @@ constexpr int PasteLines = 40;
 // A paced paste of forty lines takes a minute and a half at most.
 constexpr int PasteTimeoutMs = 150000;
 constexpr int ReconnectTimeoutMs = 20000;
-
-void createGame(GameCopy &copy, const QString &target)
-{
-    copy.lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(target);
-    copy.lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
-}
-
-void joinListedGame(GameCopy &copy, int row)
-{
-    copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(row);
-    copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-}
 
 QString pasteLine(int i)
 {
@@ -141,7 +127,7 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
     auto *input = alice.lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     if (inGame) {
         channel = "#Alice";
-        createGame(alice, QStringLiteral("Whale"));
+        alice.hostGame(QStringLiteral("Whale"));
         QVERIFY(peer.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Whale"), 0,
                                  ReconnectTimeoutMs)
                 >= 0);
@@ -197,7 +183,7 @@ void TestPublicNetwork::strangersAskingAgainAndAgain()
     GameCopy alice(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
     QTRY_VERIFY_WITH_TIMEOUT(alice.lobbyLog().contains(ConnectionLog::Connected),
                              ReconnectTimeoutMs);
-    createGame(alice, QStringLiteral("Iliad"));
+    alice.hostGame(QStringLiteral("Iliad"));
 
     IrcTestClient starter("Starter");
     QVERIFY(starter.registerAt(server.host(), server.port()));
@@ -268,7 +254,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     // A silence of four seconds is a lost connection. Every ping counts
     // against the host's flood allowance, so not every half second.
     host.Vortex1->setKeepAlive(3000, 1000);
-    createGame(alice, QStringLiteral("Iliad"));
+    alice.hostGame(QStringLiteral("Iliad"));
     QTRY_COMPARE_WITH_TIMEOUT(bob.gameListEntries(), QStringList{"Alice - Iliad"},
                               ReconnectTimeoutMs);
 
@@ -281,7 +267,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
 
     // Bob joins from the list meanwhile, and asks for the games: nothing
     // answers under the stop-gap nick.
-    joinListedGame(bob, 0);
+    bob.joinListedGame(0);
     TForm2 &joiner = bob.windows->game;
     QTRY_VERIFY(alice.gameLog().contains(QStringLiteral("> Bob joined the game")));
     watcher.sendLine("PRIVMSG " + Lobby + " :update2");
@@ -410,9 +396,9 @@ void TestPublicNetwork::lobbyChannelSpeltAnotherWay()
     founder.sendLine("PRIVMSG #QuorvaneRun :hello players");
     QTRY_VERIFY(alice.lobbyLog().contains(QStringLiteral("<Founder> hello players")));
 
-    createGame(alice, QStringLiteral("Iliad"));
+    alice.hostGame(QStringLiteral("Iliad"));
     QTRY_COMPARE(bob.gameListEntries(), QStringList{"Alice - Iliad"});
-    joinListedGame(bob, 0);
+    bob.joinListedGame(0);
     QTRY_VERIFY(alice.gameLog().contains(QStringLiteral("> Bob joined the game")));
     bob.windows->game.Button1->click();
     QTRY_VERIFY(alice.windows->game.Started);
@@ -454,7 +440,7 @@ void TestPublicNetwork::channelOfSomebodyElse()
 
     GameCopy host(server.host(), server.port(), UnreachableWiki, QStringLiteral("linux"));
     QTRY_VERIFY(host.lobbyLog().contains(ConnectionLog::Connected));
-    createGame(host, QStringLiteral("Iliad"));
+    host.hostGame(QStringLiteral("Iliad"));
     const QString told = QStringLiteral("> #linux is a channel that others use on this network");
     if (advertised) {
         QVERIFY(watcher.waitForLine(lineFrom("linux", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
@@ -490,7 +476,7 @@ void TestPublicNetwork::channelsWeMakeAreSecret()
     QTRY_VERIFY(alice.lobbyLog().contains(ConnectionLog::Connected));
     QVERIFY(watcher.join(Lobby));
     QTRY_VERIFY(modesOf(Lobby).contains('s'));
-    createGame(alice, QStringLiteral("Iliad"));
+    alice.hostGame(QStringLiteral("Iliad"));
     QVERIFY(watcher.waitForLine(lineFrom("Alice", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
     QVERIFY(watcher.join("#Alice"));
     QTRY_VERIFY(modesOf("#Alice").contains('s'));

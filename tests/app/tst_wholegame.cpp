@@ -8,11 +8,9 @@
 #include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,11 +22,6 @@
 namespace {
 
 constexpr int PageTimeoutMs = 30000;
-
-bool connected(const GameCopy &copy)
-{
-    return copy.lobbyLog().contains(ConnectionLog::Connected);
-}
 
 QStringList historyLines()
 {
@@ -114,7 +107,6 @@ private slots:
 
 private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
-    void joinFirstGame(GameCopy &copy);
     void everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol);
     void everyCopyShowsTheShortestRoute(const QList<std::pair<GameCopy *, bool>> &copies,
                                         const QString &start);
@@ -153,13 +145,6 @@ std::unique_ptr<GameCopy> TestWholeGame::newCopy(const QString &nick)
                                       m_encyclopedia->articleBaseUrl(), nick);
 }
 
-void TestWholeGame::joinFirstGame(GameCopy &copy)
-{
-    auto *list = copy.lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
-    list->setCurrentRow(0);
-    copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-}
-
 void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd_data()
 {
     QTest::addColumn<QStringList>("tlsPlayers");
@@ -173,12 +158,10 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     auto alice = newCopy(QStringLiteral("Alice"));
     auto bob = newCopy(QStringLiteral("Bob"));
     auto dora = newCopy(QStringLiteral("Dora"));
-    QTRY_VERIFY(connected(*alice) && connected(*bob) && connected(*dora));
+    QTRY_VERIFY(alice->lobbyConnected() && bob->lobbyConnected() && dora->lobbyConnected());
 
     // Alice hosts; the lobbies already connected see the advertisement.
-    alice->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
-        ->setEditText(QStringLiteral("United States"));
-    alice->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    alice->hostGame(QStringLiteral("United States"));
     TForm2 &aliceGame = alice->windows->game;
     QTRY_VERIFY(aliceGame.isVisible());
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
@@ -193,7 +176,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QTRY_COMPARE(carol->gameListEntries(), QStringList{"Alice - United_States"});
 
     // Bob joins and is ready; Alice starts by herself.
-    joinFirstGame(*bob);
+    bob->joinListedGame(0);
     TForm2 &bobGame = bob->windows->game;
     QVERIFY(bobGame.isVisible());
     QVERIFY(!bob->windows->lobby.isVisible());
@@ -215,7 +198,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
         bob->gameLog().contains(QStringLiteral("> Alice is at ") + startArticle), PageTimeoutMs);
 
     // Carol comes late and is started by those already racing, once.
-    joinFirstGame(*carol);
+    carol->joinListedGame(0);
     TForm2 &carolGame = carol->windows->game;
     QTRY_VERIFY(carolGame.Started);
     QVERIFY(!carolGame.Button1->isEnabled());

@@ -334,8 +334,7 @@ void TestLobby::createGameTarget()
     QFETCH(QString, typed);
     QFETCH(QString, target);
     GameCopy *copy = newCopy(QStringLiteral("Dave"), false);
-    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(typed);
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    copy->hostGame(typed);
     QTRY_COMPARE(copy->windows->game.TargetArticle, target);
     QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Dave"));
     QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, QStringLiteral("Dave"));
@@ -474,9 +473,7 @@ void TestLobby::storeErrorStopsCreateGameAtTheSave()
     blocker.close();
 
     ModalWatcher boxes;
-    copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))
-        ->setEditText(QStringLiteral("Chair"));
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+    copy->hostGame(QStringLiteral("Chair"));
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.at(0).text.contains(blocker.fileName()));
     QVERIFY(copy->windows->game.isVisible());
@@ -597,8 +594,7 @@ void TestLobby::olderClientsTextListsAndJoins()
     QTRY_VERIFY(
         copy->lobbyLog().endsWith(QStringLiteral("<Host> \u201cBonjour\u201d \u00e0 tous")));
 
-    copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    copy->joinListedGame(0);
     QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Caf\u00e9"));
     QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Host"));
 }
@@ -639,8 +635,7 @@ void TestLobby::joiningHandsTheStartOver()
     QTRY_VERIFY(copy->lobbyLog().endsWith(QStringLiteral("<Host> done")));
     QCOMPARE(copy->gameListEntries(), QStringList{QStringLiteral("Host - Iliad")});
 
-    copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(0);
-    copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    copy->joinListedGame(0);
     QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Iliad"));
     QCOMPARE(copy->windows->game.StartArticle, start);
 }

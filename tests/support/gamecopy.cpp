@@ -1,10 +1,13 @@
 #include "tests/support/gamecopy.h"
 
 #include "messaging/vortex.h"
+#include "ui/connectionlog.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTcpSocket>
 
 namespace {
@@ -52,6 +55,23 @@ QStringList GameCopy::gameListEntries() const
     for (int row = 0; row < list->count(); ++row)
         entries << list->item(row)->text();
     return entries;
+}
+
+void GameCopy::hostGame(const QString &target) const
+{
+    lobbyControl<QComboBox>(QStringLiteral("ComboBox1"))->setEditText(target);
+    lobbyControl<QPushButton>(QStringLiteral("Button4"))->click();
+}
+
+void GameCopy::joinListedGame(int row) const
+{
+    lobbyControl<QListWidget>(QStringLiteral("ListBox1"))->setCurrentRow(row);
+    lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+}
+
+bool GameCopy::lobbyConnected() const
+{
+    return lobbyLog().contains(ConnectionLog::Connected);
 }
 
 QString GameCopy::lobbyLog() const

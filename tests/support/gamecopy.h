@@ -42,6 +42,13 @@ public:
     void openGame(const QString &ircHost, const QString &nick, const QString &channel,
                   const QString &target, bool host, const QString &start = QString());
 
+    // What a player does in the lobby: types the target under "Make a new
+    // game!" and presses Go!, or picks a listed game and presses its Go!.
+    void hostGame(const QString &target) const;
+    void joinListedGame(int row) const;
+
+    // Whether the lobby has told of its connection to the server.
+    bool lobbyConnected() const;
     QString lobbyLog() const;
     QStringList gameListEntries() const;
     QString gameLog() const;
