@@ -5,10 +5,10 @@
 // lines. The lines the client builds from texts of its own are checked too.
 
 #include "fuzz/fuzzcheck.h"
+#include "messaging/irccommands.h"
 #include "messaging/ircevents.h"
 #include "messaging/irclinehandler.h"
 #include "messaging/irclinereader.h"
-#include "messaging/irclines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -160,9 +160,9 @@ struct Client : IrcEvents
 // long for the server to relay and none cut inside a character.
 void checkPrivmsg(const QString &target, const QString &text, const QString &nick)
 {
-    const QList<QByteArray> lines = IrcLines::privmsg(target, text, nick);
+    const QList<QByteArray> lines = IrcCommands::privmsg(target, text, nick);
     check(!lines.isEmpty(), "Say sent nothing");
-    const QByteArray head = IrcLines::privmsg(target, QString(), nick).constFirst();
+    const QByteArray head = IrcCommands::privmsg(target, QString(), nick).constFirst();
     // The server's prefix in front of a relayed line: nick, ident and host
     // at their usual longest.
     const qsizetype relayed = 1 + nick.toUtf8().size() + 1 + 11 + 1 + 63 + 1;
@@ -172,7 +172,7 @@ void checkPrivmsg(const QString &target, const QString &text, const QString &nic
         check(line.startsWith(head), "a PRIVMSG without its head");
         const QByteArrayView piece = QByteArrayView(line).sliced(head.size());
         check(isValidUtf8(piece), "a PRIVMSG cut inside a character");
-        check(relayed + line.size() + 2 <= IrcLines::MaxLineLength || piece.size() <= 4,
+        check(relayed + line.size() + 2 <= IrcCommands::MaxLineLength || piece.size() <= 4,
               "a PRIVMSG too long to be relayed");
         carried += piece;
     }
@@ -184,9 +184,10 @@ void checkPrivmsg(const QString &target, const QString &text, const QString &nic
 void checkOutgoing(const QString &first, const QString &second, const QString &text)
 {
     checkPrivmsg(first, text, second);
-    for (const QByteArray &line : {IrcLines::user(first, second, text, first), IrcLines::nick(text),
-                                   IrcLines::join(first, text), IrcLines::quote(text),
-                                   IrcLines::quit(text), IrcLines::pong(text.toUtf8())})
+    for (const QByteArray &line :
+         {IrcCommands::user(first, second, text, first), IrcCommands::nick(text),
+          IrcCommands::join(first, text), IrcCommands::quote(text), IrcCommands::quit(text),
+          IrcCommands::pong(text.toUtf8())})
         check(!holdsLineEnd(line), "a line with a line end inside");
 }
 

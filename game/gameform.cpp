@@ -13,9 +13,8 @@
 #include "race/raceresults.h"
 #include "game/racereview.h"
 #include "race/racerules.h"
-#include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/vortex.h"
 #include "settings/gamesettings.h"
 #include "ui/applicationtitle.h"
@@ -101,6 +100,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->OnRefused = guarded(this, &TForm2::Vortex1Refused);
     Vortex1->OnChatSent = guarded(this, &TForm2::Vortex1ChatSent);
     Vortex1->OnChatNotSent = guarded(this, &TForm2::Vortex1ChatNotSent);
+    Vortex1->ReservedWords = &ChannelMessages::kindsOf;
     m_update2Answer->setSingleShot(true);
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
     m_startDeadline->setSingleShot(true);
@@ -507,7 +507,7 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix()));
+    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix()));
 }
 
 void TForm2::Vortex1ConnectionLost(const QString &)

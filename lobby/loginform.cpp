@@ -4,9 +4,8 @@
 #include "encyclopedia/wikiqueries.h"
 #include "game/gameform.h"
 #include "race/racerules.h"
-#include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/vortex.h"
 #include "messaging/words.h"
 #include "settings/gamesettings.h"
@@ -80,6 +79,7 @@ TForm1::TForm1(const GameSettings &settings, SettingsStore &store)
     Vortex1->OnRefused = guarded(this, &TForm1::Vortex1Refused);
     Vortex1->OnChatSent = guarded(this, &TForm1::Vortex1ChatSent);
     Vortex1->OnChatNotSent = guarded(this, &TForm1::Vortex1ChatNotSent);
+    Vortex1->ReservedWords = &ChannelMessages::kindsOf;
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -189,7 +189,7 @@ void TForm1::FormCreate()
     m_store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, saved);
     const QString nick = saved.toText();
     Vortex1->IrcOptions.MyNick =
-        nick.isEmpty() ? QStringLiteral("Lobby") + IrcLines::randomNickSuffix() : nick;
+        nick.isEmpty() ? QStringLiteral("Lobby") + IrcCommands::randomNickSuffix() : nick;
     Vortex1->Connect();
     umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
 }
@@ -290,7 +290,7 @@ void TForm1::Vortex1ServerError(const QString &ErrorString)
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix());
+    const QString nick = Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix());
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
 }

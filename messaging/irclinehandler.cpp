@@ -1,6 +1,6 @@
 #include "messaging/irclinehandler.h"
 
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/irclog.h"
 #include "messaging/recentdecodes.h"
 #include "messaging/servertext.h"
@@ -300,7 +300,7 @@ void IrcLineHandler::askNickBack()
     if (!wantsNickBack())
         return;
     m_nickAsked = true;
-    m_sendPaced(IrcLines::nick(m_keptNick));
+    m_sendPaced(IrcCommands::nick(m_keptNick));
 }
 
 void IrcLineHandler::handleLine(QByteArrayView line)
@@ -318,7 +318,7 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
     if (!quoteServer(line))
         return;
     if (line.startsWith("PING")) {
-        m_send(IrcLines::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
+        m_send(IrcCommands::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
         return;
     }
     // Some servers name themselves before their PING; it wants its answer all
@@ -326,7 +326,7 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
     if (line.startsWith(':')) {
         const LineParts parts = parseLine(line);
         if (equalsIgnoringCase(parts.command, "PING")) {
-            m_send(IrcLines::pong(parts.trailing));
+            m_send(IrcCommands::pong(parts.trailing));
             return;
         }
     }
@@ -390,7 +390,7 @@ void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
         return;
     }
     if (equalsIgnoringCase(command, "PING")) {
-        m_send(IrcLines::pong(parts.trailing));
+        m_send(IrcCommands::pong(parts.trailing));
         return;
     }
     if (equalsIgnoringCase(command, "ERROR")) {
@@ -578,7 +578,7 @@ void IrcLineHandler::startSurvey(QByteArrayView channel)
     Survey survey;
     survey.channel = name;
     m_surveys.insert(foldName(name, m_caseMapping), survey);
-    m_sendPaced(IrcLines::mode(name));
+    m_sendPaced(IrcCommands::mode(name));
 }
 
 // "353 me = #channel :@me +you them"; old servers leave out the "=".
@@ -630,7 +630,7 @@ void IrcLineHandler::surveyEnded(QByteArrayView channel, QByteArrayView modes)
     if (letters.contains('r'))
         arrival.registered = true;
     if (arrival.users == 1 && arrival.operatorStatus && !letters.contains('s'))
-        m_sendPaced(IrcLines::mode(name, QStringLiteral("+s")));
+        m_sendPaced(IrcCommands::mode(name, QStringLiteral("+s")));
     if (m_events.AfterJoined)
         raise("AfterJoined", m_events.AfterJoined, name, arrival);
 }
@@ -725,11 +725,11 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
     ++m_erroneousNicks;
     const QString shortened = m_nick.left(m_nickLength);
     if (m_erroneousNicks == 1 && shortened != text(refused) && !shortened.isEmpty()) {
-        m_send(IrcLines::nick(shortened));
+        m_send(IrcCommands::nick(shortened));
         return;
     }
     if (m_erroneousNicks <= 2) {
-        m_send(IrcLines::nick(GuestNick + IrcLines::randomNickSuffix()));
+        m_send(IrcCommands::nick(GuestNick + IrcCommands::randomNickSuffix()));
         return;
     }
     qCWarning(lcIrc) << "The server refuses every nickname tried:" << refused;

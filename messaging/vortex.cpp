@@ -1,10 +1,9 @@
 #include "messaging/vortex.h"
 
-#include "messaging/channelmessages.h"
 #include "messaging/hostlookup.h"
+#include "messaging/irccommands.h"
 #include "messaging/irclinehandler.h"
 #include "messaging/irclinereader.h"
-#include "messaging/irclines.h"
 #include "messaging/irclog.h"
 
 #include <QDeadlineTimer>
@@ -297,20 +296,21 @@ void TVortex::connectToNextAddress()
 
 void TVortex::Join(const QString &channel, const QString &key)
 {
-    sendGameLine(IrcLines::join(channel, key));
+    sendGameLine(IrcCommands::join(channel, key));
 }
 
 void TVortex::Say(const QString &target, const QString &text)
 {
     const QList<QByteArray> lines =
-        IrcLines::privmsg(target, text, IrcOptions.MyNick, ChannelMessages::kindsOf(target));
+        IrcCommands::privmsg(target, text, IrcOptions.MyNick,
+                             ReservedWords ? ReservedWords(target) : QList<QByteArray>());
     for (const QByteArray &line : lines)
         sendGameLine(line);
 }
 
 void TVortex::SayOnce(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines = IrcLines::privmsg(target, text, IrcOptions.MyNick);
+    const QList<QByteArray> lines = IrcCommands::privmsg(target, text, IrcOptions.MyNick);
     for (const QByteArray &line : lines) {
         if (!m_pacer.isWaiting(line))
             sendGameLine(line);
@@ -321,7 +321,7 @@ qint64 TVortex::SayChat(const QString &target, const QString &text,
                         const QList<QByteArray> &reservedWords)
 {
     const QList<QByteArray> lines =
-        IrcLines::privmsg(target, text, IrcOptions.MyNick, reservedWords);
+        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWords);
     if (!isEstablished()) {
         qCDebug(lcIrc) << "Not connected; dropped:" << lines;
         return 0;
@@ -337,12 +337,12 @@ qint64 TVortex::SayChat(const QString &target, const QString &text,
 
 void TVortex::Quote(const QString &line)
 {
-    sendGameLine(IrcLines::quote(line));
+    sendGameLine(IrcCommands::quote(line));
 }
 
 void TVortex::ChangeNick(const QString &nickname)
 {
-    sendGameLine(IrcLines::nick(nickname));
+    sendGameLine(IrcCommands::nick(nickname));
 }
 
 // The QUIT does not wait behind what has not left yet: that is dropped.
@@ -353,7 +353,8 @@ void TVortex::Quit(const QString &reason)
     m_nickBack->stop();
     m_pacer.clear();
     m_pace->stop();
-    sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
+    sendLine(
+        IrcCommands::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
 }
 
 bool TVortex::Registered() const
@@ -402,7 +403,7 @@ QString TVortex::FitNick(const QString &name, const QString &suffix) const
 
 qsizetype TVortex::TextRoom(const QString &target) const
 {
-    return IrcLines::textRoom(target, IrcOptions.MyNick);
+    return IrcCommands::textRoom(target, IrcOptions.MyNick);
 }
 
 void TVortex::setKeepAlive(int idleMs, int timeoutMs)
@@ -413,9 +414,9 @@ void TVortex::setKeepAlive(int idleMs, int timeoutMs)
 
 void TVortex::startRegistration()
 {
-    sendLine(IrcLines::user(IrcOptions.UserIdent, localIPv4Address(),
-                            IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
-    sendLine(IrcLines::nick(IrcOptions.MyNick));
+    sendLine(IrcCommands::user(IrcOptions.UserIdent, localIPv4Address(),
+                               IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
+    sendLine(IrcCommands::nick(IrcOptions.MyNick));
 }
 
 void TVortex::readLines()
@@ -605,7 +606,7 @@ void TVortex::silenceTimedOut()
     if (!m_socket)
         return;
     if (!m_pinged && m_socket->state() == QAbstractSocket::ConnectedState) {
-        sendLine(IrcLines::ping(IrcOptions.ServerHost.trimmed()));
+        sendLine(IrcCommands::ping(IrcOptions.ServerHost.trimmed()));
         m_pinged = true;
         m_silence->start(m_pingTimeoutMs);
         return;

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HostLookup;
@@ -63,6 +64,9 @@ public:
     ~TVortex() override;
 
     TIrcOptions IrcOptions;
+    // The words that give a message to the target a meaning of its own: no
+    // PRIVMSG that Say cuts from a longer text begins with one. Unset, none.
+    std::function<QList<QByteArray>(const QString &target)> ReservedWords;
 
     void Connect();
     // The socket for every later Connect, instead of the one that Connect

@@ -214,7 +214,7 @@ void TestVortexWire::noMotdEndsRegistration()
         if (!endOfMotd)
             return;
         rig.vortex->Join(LobbyChannel);
-        rig.vortex->Say(LobbyChannel, Update2);
+        rig.vortex->Say(LobbyChannel, compose(Kind::Update2));
         rig.vortex->Quote("LUSERS");
     };
     rig.vortex->Connect();
@@ -464,8 +464,8 @@ void TestVortexWire::farewellsLeaveWhenTheClientEnds()
     // Input the client never reads: closing over it must not reset the
     // connection under the farewells.
     rig.server.sendRaw(privmsgs("#g", 20000));
-    rig.vortex->Say("#g", Exit);
-    rig.vortex->Say(LobbyChannel, GameExit + " Iliad");
+    rig.vortex->Say("#g", compose(Kind::Exit));
+    rig.vortex->Say(LobbyChannel, compose(Kind::GameExit, "Iliad"));
     rig.vortex.reset();
 
     QVERIFY(rig.server.waitForClientGone());
