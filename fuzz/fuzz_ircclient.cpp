@@ -1,14 +1,15 @@
-// The IRC client's pure core under any server bytes: the line reader and the
-// line handling, fed the same bytes once split into the reads that the input
-// asks for and once whole, on a connection made anew (what it remembers of
-// the first warm by then), must raise the same events and send the same
-// lines. The lines the client builds from texts of its own are checked too.
+// The IRC client's pure core under any server bytes: its session (the line
+// reader and the line handling), fed the same bytes once split into the reads
+// that the input asks for and once whole, on a connection made anew (what it
+// remembers of the first warm by then), must raise the same events and send
+// the same lines. The lines the client builds from texts of its own are
+// checked too.
 
 #include "fuzz/fuzzcheck.h"
 #include "messaging/irccommands.h"
 #include "messaging/ircevents.h"
-#include "messaging/irclinehandler.h"
 #include "messaging/irclinereader.h"
+#include "messaging/ircsession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,10 +47,12 @@ struct Client : IrcEvents
 {
     explicit Client(int restartOnEvent)
         : restartOn(restartOnEvent)
-        , handler(*this, nick, [this](const QByteArray &line) { sent(line); })
+        , session(*this, nick, [this](const QByteArray &line) { sent(line); })
     {
         OnQuoteServer = [this](const QString &line) {
             check(isTrimmed(line), "OnQuoteServer with an untrimmed line");
+            // Read from bytes, a line holds no more characters than bytes.
+            check(line.size() <= IrcLineReader::MaxLineLength, "a line past the limit");
             event(0, "quote", {line});
         };
         OnMOTD = [this](const QString &line, bool end) {
@@ -94,26 +97,18 @@ struct Client : IrcEvents
         nick = nickname;
         restarted = false;
         log.clear();
-        reader.clear();
-        handler.restart();
+        session.restart();
         feed(reads);
         return log;
     }
 
     void feed(const QList<QByteArray> &reads)
     {
-        QByteArrayView line;
         for (const QByteArray &read : reads) {
-            reader.append(read);
-            while (reader.nextLine(line)) {
-                check(line.size() <= IrcLineReader::MaxLineLength, "a line past the limit");
-                handler.handleLine(line);
-                if (restarted)
-                    return;
-            }
+            if (!session.receive(read))
+                return;
         }
-        if (reader.takeRemainder(line))
-            handler.handleLine(line);
+        session.finish();
     }
 
     void event(int kind, const char *name, std::initializer_list<QString> args)
@@ -126,7 +121,7 @@ struct Client : IrcEvents
         log += '\n';
         if (kind == restartOn && !restarted) {
             restarted = true;
-            handler.restart();
+            session.restart();
         }
     }
 
@@ -152,8 +147,7 @@ struct Client : IrcEvents
     int restartOn;
     bool restarted = false;
     QByteArray log;
-    IrcLineReader reader;
-    IrcLineHandler handler;
+    IrcSession session;
 };
 
 // A PRIVMSG text goes out whole, as many lines as it takes, none of them too

@@ -2,9 +2,8 @@
 
 #include "messaging/hostlookup.h"
 #include "messaging/irccommands.h"
-#include "messaging/irclinehandler.h"
-#include "messaging/irclinereader.h"
 #include "messaging/irclog.h"
+#include "messaging/ircsession.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -50,7 +49,7 @@ constexpr int RejoinAfterKickMs = 5000;
 // Runs a slot that the socket or the event loop calls: whatever escapes it is
 // logged here and never unwinds through the toolkit.
 template <typename F>
-void shielded(const char *what, F &&slot)
+void runSlotGuarded(const char *what, F &&slot)
 {
     try {
         slot();
@@ -66,7 +65,6 @@ void shielded(const char *what, F &&slot)
 TVortex::TVortex(QObject *parent)
     : QObject(parent)
     , m_lookup(new HostLookup(this))
-    , m_reader(std::make_unique<IrcLineReader>())
     , m_silence(new QTimer(this))
     , m_idleMs(IdleBeforePingMs)
     , m_pingTimeoutMs(PingTimeoutMs)
@@ -79,22 +77,22 @@ TVortex::TVortex(QObject *parent)
     m_clock.start();
     m_pace->setSingleShot(true);
     connect(m_pace, &QTimer::timeout, this,
-            [this] { shielded("Sending", [this] { sendWaitingLines(); }); });
+            [this] { runSlotGuarded("Sending", [this] { sendWaitingLines(); }); });
     m_nickBack->setSingleShot(true);
     connect(m_nickBack, &QTimer::timeout, this, [this] {
-        shielded("Nickname", [this] {
+        runSlotGuarded("Nickname", [this] {
             m_nickBackDelayMs = qMin(m_nickBackDelayMs * 2, LastNickBackMs);
-            m_handler->askNickBack();
+            m_session->askNickBack();
         });
     });
     connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
     m_silence->setSingleShot(true);
     connect(m_silence, &QTimer::timeout, this,
-            [this] { shielded("Keep-alive", [this] { silenceTimedOut(); }); });
+            [this] { runSlotGuarded("Keep-alive", [this] { silenceTimedOut(); }); });
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this,
-            [this] { shielded("Reconnection", [this] { Connect(); }); });
-    m_handler = std::make_unique<IrcLineHandler>(
+            [this] { runSlotGuarded("Reconnection", [this] { Connect(); }); });
+    m_session = std::make_unique<IrcSession>(
         *this, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); },
         [this](const QByteArray &line) { sendGameLine(line); });
 }
@@ -148,9 +146,14 @@ void TVortex::Connect()
         return;
     }
 
-    QTcpSocket *socket = makeSocket();
-    m_socket = socket;
-    socket->setReadBufferSize(SocketReadBuffer);
+    m_socket = makeSocket();
+    m_socket->setReadBufferSize(SocketReadBuffer);
+    wireSocket(m_socket);
+    startConnection(host, port);
+}
+
+void TVortex::wireSocket(QTcpSocket *socket)
+{
     // The registration lines read the settings only after the handler that
     // called Connect has written them: a connection that is made inside
     // Connect registers once the event loop has had its turn. One that the
@@ -160,7 +163,7 @@ void TVortex::Connect()
     const auto registerWhenReady = [this, connection] {
         const auto registerNow = [this, connection] {
             if (connection == m_connection)
-                shielded("Registration", [this] { startRegistration(); });
+                runSlotGuarded("Registration", [this] { startRegistration(); });
         };
         if (m_connecting)
             QMetaObject::invokeMethod(this, registerNow, Qt::QueuedConnection);
@@ -197,6 +200,10 @@ void TVortex::Connect()
         else
             connectionEnded(socket->errorString());
     });
+}
+
+void TVortex::startConnection(const QString &host, quint16 port)
+{
     m_port = port;
     m_peerName = host;
     m_ended = false;
@@ -264,8 +271,8 @@ void TVortex::reportCertificateErrors(QSslSocket *socket)
                             return;
                         m_certificateErrorTold = reason;
                         if (OnCertificateError)
-                            shielded("OnCertificateError",
-                                     [this, &reason] { OnCertificateError(reason); });
+                            runSlotGuarded("OnCertificateError",
+                                           [this, &reason] { OnCertificateError(reason); });
                     },
                     Qt::QueuedConnection);
             });
@@ -360,12 +367,12 @@ void TVortex::Quit(const QString &reason)
 bool TVortex::Registered() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
-           && m_handler->isRegistered();
+           && m_session->isRegistered();
 }
 
 void TVortex::KeepNick(const QString &nickname)
 {
-    m_handler->keepNick(nickname);
+    m_session->keepNick(nickname);
     followKeptNick();
 }
 
@@ -378,24 +385,24 @@ bool TVortex::RejoinAfterKick(const QString &channel)
     const quint64 connection = m_connection;
     QTimer::singleShot(RejoinAfterKickMs, this, [this, connection, channel] {
         if (connection == m_connection)
-            shielded("Rejoin", [this, &channel] { Join(channel); });
+            runSlotGuarded("Rejoin", [this, &channel] { Join(channel); });
     });
     return true;
 }
 
 bool TVortex::SameName(const QString &a, const QString &b) const
 {
-    return sameName(a, b, m_handler->caseMapping());
+    return sameName(a, b, m_session->caseMapping());
 }
 
 QString TVortex::FoldName(const QString &name) const
 {
-    return foldName(name, m_handler->caseMapping());
+    return foldName(name, m_session->caseMapping());
 }
 
 QString TVortex::FitNick(const QString &name, const QString &suffix) const
 {
-    const int limit = m_handler->nickLength();
+    const int limit = m_session->nickLength();
     if (limit <= 0 || name.size() + suffix.size() <= limit)
         return name + suffix;
     return name.left(qMax(limit - suffix.size(), qsizetype(1))) + suffix;
@@ -426,13 +433,11 @@ void TVortex::readLines()
     if (m_reading || !m_socket)
         return;
     m_reading = true;
-    shielded("Reading", [this] {
+    runSlotGuarded("Reading", [this] {
         const quint64 connection = m_connection;
         int handled = 0;
-        QByteArrayView line;
         for (;;) {
-            if (m_reader->nextLine(line)) {
-                m_handler->handleLine(line);
+            if (m_session->readLine()) {
                 // A handler that connects anew ends the reading of this
                 // connection, and may have left no socket at all.
                 if (connection != m_connection)
@@ -440,7 +445,7 @@ void TVortex::readLines()
                 followKeptNick();
                 // A server that registers us again is working: a later loss
                 // is retried soon again.
-                if (m_handler->isRegistered()) {
+                if (m_session->isRegistered()) {
                     m_retryDelayMs = FirstRetryMs;
                     m_certificateErrorTold.clear();
                 }
@@ -463,14 +468,13 @@ void TVortex::readLines()
                 if (!chunk.isEmpty()) {
                     m_pinged = false;
                     m_silence->start(m_idleMs);
-                    m_reader->append(chunk);
+                    m_session->append(chunk);
                     continue;
                 }
             }
             if (m_closed) {
                 m_closed = false;
-                if (m_reader->takeRemainder(line))
-                    m_handler->handleLine(line);
+                m_session->finish();
             }
             return;
         }
@@ -500,7 +504,7 @@ void TVortex::sendLine(const QByteArray &line)
 
 void TVortex::sendGameLine(const QByteArray &line)
 {
-    if (!m_handler->isRegistered()) {
+    if (!m_session->isRegistered()) {
         sendLine(line);
         return;
     }
@@ -530,7 +534,7 @@ void TVortex::sendWaitingLines()
     while (isEstablished() && m_pacer.take(m_clock.elapsed(), line)) {
         writeLine(line.bytes);
         if (line.lane == SendPacer::Lane::Chat && OnChatSent) {
-            shielded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
+            runSlotGuarded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
             if (connection != m_connection)
                 return;
         }
@@ -562,7 +566,8 @@ void TVortex::dropWaitingLines()
         [this, chat] {
             for (const SendPacer::Line &line : chat) {
                 if (OnChatNotSent)
-                    shielded("OnChatNotSent", [this, &line] { OnChatNotSent(line.target, line.text); });
+                    runSlotGuarded("OnChatNotSent",
+                                   [this, &line] { OnChatNotSent(line.target, line.text); });
             }
         },
         Qt::QueuedConnection);
@@ -572,7 +577,7 @@ void TVortex::dropWaitingLines()
 // for that one from time to time, waiting longer each time.
 void TVortex::followKeptNick()
 {
-    if (!m_handler->wantsNickBack()) {
+    if (!m_session->wantsNickBack()) {
         m_nickBack->stop();
         m_nickBackDelayMs = FirstNickBackMs;
         return;
@@ -589,8 +594,7 @@ void TVortex::dropSocket()
     dropWaitingLines();
     m_lookup->abandon();
     m_addresses.clear();
-    m_handler->restart();
-    m_reader->clear();
+    m_session->restart();
     m_closed = false;
     if (!m_socket)
         return;
@@ -629,7 +633,7 @@ void TVortex::connectionEnded(const QString &reason)
     m_silence->stop();
     m_nickBack->stop();
     dropWaitingLines();
-    const bool wasRegistered = m_handler->isRegistered();
+    const bool wasRegistered = m_session->isRegistered();
     // A failed write can end the connection inside a window's handler: the
     // window hears of it once that handler has ended.
     const quint64 connection = m_connection;
@@ -639,7 +643,7 @@ void TVortex::connectionEnded(const QString &reason)
             if (connection != m_connection || m_quitting)
                 return;
             if (wasRegistered && OnConnectionLost)
-                shielded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
+                runSlotGuarded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
             if (IrcOptions.Reconnect && !m_quitting && connection == m_connection) {
                 m_retry->start(m_retryDelayMs);
                 m_retryDelayMs = qMin(m_retryDelayMs * 2, LastRetryMs);

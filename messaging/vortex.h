@@ -15,8 +15,7 @@
 #include <memory>
 
 class HostLookup;
-class IrcLineHandler;
-class IrcLineReader;
+class IrcSession;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -117,6 +116,9 @@ private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
     void connectToNextAddress();
     QTcpSocket *makeSocket();
+    void wireSocket(QTcpSocket *socket);
+    // Looks the host up, unless it is an address, and connects to it.
+    void startConnection(const QString &host, quint16 port);
     void reportCertificateErrors(QSslSocket *socket);
     bool isEstablished() const;
     void startRegistration();
@@ -144,8 +146,7 @@ private:
     QString m_peerName;
     // The certificate error last told to the window.
     QString m_certificateErrorTold;
-    std::unique_ptr<IrcLineReader> m_reader;
-    std::unique_ptr<IrcLineHandler> m_handler;
+    std::unique_ptr<IrcSession> m_session;
     // Counts the connections, so that nothing of an old one reaches a new one.
     quint64 m_connection = 0;
     // Connect is under way, so a connection made now registers later.
