@@ -455,11 +455,9 @@ void IrcLineHandler::handleServerReply(int reply, const Message &message)
             survey != m_surveys.end())
             survey->namesEnded = true;
         break;
-    case Reply::ChannelModes: {
-        const QByteArrayView modes = message.trailing.first(wordEnd(message.trailing, 0));
-        surveyEnded(message.param2, modes);
+    case Reply::ChannelModes:
+        surveyEnded(message.param2, firstWord(message.trailing));
         break;
-    }
     case Reply::Welcome:
     case Reply::Supported:
     case Reply::ErroneousNick:
@@ -609,9 +607,8 @@ void IrcLineHandler::surveyNames(const Message &message)
     QByteArrayView channel = message.param2;
     QByteArrayView names = message.trailing;
     if (channel == "=" || channel == "*" || channel == "@") {
-        const qsizetype end = wordEnd(message.trailing, 0);
-        channel = message.trailing.first(end);
-        names = message.trailing.sliced(skipBlanks(message.trailing, end));
+        channel = firstWord(message.trailing);
+        names = afterFirstWord(message.trailing);
         if (names.startsWith(':'))
             names = names.sliced(1);
     }
