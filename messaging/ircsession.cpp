@@ -35,9 +35,11 @@ void IrcSession::finish()
 
 bool IrcSession::receive(QByteArrayView bytes)
 {
-    append(bytes);
+    m_reader.append(bytes);
     const quint64 connection = m_connection;
-    while (readLine()) {
+    QByteArrayView line;
+    while (m_reader.nextLine(line)) {
+        m_handler.handleLine(line);
         if (connection != m_connection)
             return false;
     }
