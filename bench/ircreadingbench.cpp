@@ -1,10 +1,9 @@
 // How many server lines a second the IRC client reads: a realistic mix of a
-// busy network's registered-phase traffic goes through the line reader and
-// the line handling to event handlers that do nothing.
+// busy network's registered-phase traffic goes through the client's session
+// (the line reader and the line handling) to event handlers that do nothing.
 
 #include "messaging/ircevents.h"
-#include "messaging/irclinehandler.h"
-#include "messaging/irclinereader.h"
+#include "messaging/ircsession.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -96,21 +95,16 @@ void readLines(benchmark::State &state, Listeners listeners)
         client.AfterUserQuit = [](const QString &, const QString &) {};
     }
     QString nick = QStringLiteral("Me");
-    IrcLineHandler handler(client, nick,
-                           [](const QByteArray &line) { benchmark::DoNotOptimize(line); });
-    handler.handleLine(":irc.example.net 376 Me :End of MOTD");
-    IrcLineReader reader;
+    IrcSession session(client, nick,
+                       [](const QByteArray &line) { benchmark::DoNotOptimize(line); });
+    session.receive(":irc.example.net 376 Me :End of MOTD\r\n");
 
     // The chunks in which the client takes bytes from its socket.
     constexpr qsizetype Chunk = 64 * 1024;
     const QByteArrayView bytes(corpus.bytes);
-    QByteArrayView line;
     for (auto _ : state) {
-        for (qsizetype pos = 0; pos < bytes.size(); pos += Chunk) {
-            reader.append(bytes.sliced(pos, qMin(Chunk, bytes.size() - pos)));
-            while (reader.nextLine(line))
-                handler.handleLine(line);
-        }
+        for (qsizetype pos = 0; pos < bytes.size(); pos += Chunk)
+            session.receive(bytes.sliced(pos, qMin(Chunk, bytes.size() - pos)));
         nick = QStringLiteral("Me");
     }
     state.counters["lines/s"] =

@@ -1,14 +1,15 @@
-// The IRC client's pure core under any server bytes: the line reader and the
-// line handling, fed the same bytes once split into the reads that the input
-// asks for and once whole, on a connection made anew (what it remembers of
-// the first warm by then), must raise the same events and send the same
-// lines. The lines the client builds from texts of its own are checked too.
+// The IRC client's pure core under any server bytes: its session (the line
+// reader and the line handling), fed the same bytes once split into the reads
+// that the input asks for and once whole, on a connection made anew (what it
+// remembers of the first warm by then), must raise the same events and send
+// the same lines. The lines the client builds from texts of its own are
+// checked too.
 
 #include "fuzz/fuzzcheck.h"
+#include "messaging/irccommands.h"
 #include "messaging/ircevents.h"
-#include "messaging/irclinehandler.h"
 #include "messaging/irclinereader.h"
-#include "messaging/irclines.h"
+#include "messaging/ircsession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,10 +47,12 @@ struct Client : IrcEvents
 {
     explicit Client(int restartOnEvent)
         : restartOn(restartOnEvent)
-        , handler(*this, nick, [this](const QByteArray &line) { sent(line); })
+        , session(*this, nick, [this](const QByteArray &line) { sent(line); })
     {
         OnQuoteServer = [this](const QString &line) {
             check(isTrimmed(line), "OnQuoteServer with an untrimmed line");
+            // Read from bytes, a line holds no more characters than bytes.
+            check(line.size() <= IrcLineReader::MaxLineLength, "a line past the limit");
             event(0, "quote", {line});
         };
         OnMOTD = [this](const QString &line, bool end) {
@@ -94,26 +97,18 @@ struct Client : IrcEvents
         nick = nickname;
         restarted = false;
         log.clear();
-        reader.clear();
-        handler.restart();
+        session.restart();
         feed(reads);
         return log;
     }
 
     void feed(const QList<QByteArray> &reads)
     {
-        QByteArrayView line;
         for (const QByteArray &read : reads) {
-            reader.append(read);
-            while (reader.nextLine(line)) {
-                check(line.size() <= IrcLineReader::MaxLineLength, "a line past the limit");
-                handler.handleLine(line);
-                if (restarted)
-                    return;
-            }
+            if (!session.receive(read))
+                return;
         }
-        if (reader.takeRemainder(line))
-            handler.handleLine(line);
+        session.finish();
     }
 
     void event(int kind, const char *name, std::initializer_list<QString> args)
@@ -126,7 +121,7 @@ struct Client : IrcEvents
         log += '\n';
         if (kind == restartOn && !restarted) {
             restarted = true;
-            handler.restart();
+            session.restart();
         }
     }
 
@@ -152,17 +147,16 @@ struct Client : IrcEvents
     int restartOn;
     bool restarted = false;
     QByteArray log;
-    IrcLineReader reader;
-    IrcLineHandler handler;
+    IrcSession session;
 };
 
 // A PRIVMSG text goes out whole, as many lines as it takes, none of them too
 // long for the server to relay and none cut inside a character.
 void checkPrivmsg(const QString &target, const QString &text, const QString &nick)
 {
-    const QList<QByteArray> lines = IrcLines::privmsg(target, text, nick);
+    const QList<QByteArray> lines = IrcCommands::privmsg(target, text, nick);
     check(!lines.isEmpty(), "Say sent nothing");
-    const QByteArray head = IrcLines::privmsg(target, QString(), nick).constFirst();
+    const QByteArray head = IrcCommands::privmsg(target, QString(), nick).constFirst();
     // The server's prefix in front of a relayed line: nick, ident and host
     // at their usual longest.
     const qsizetype relayed = 1 + nick.toUtf8().size() + 1 + 11 + 1 + 63 + 1;
@@ -172,7 +166,7 @@ void checkPrivmsg(const QString &target, const QString &text, const QString &nic
         check(line.startsWith(head), "a PRIVMSG without its head");
         const QByteArrayView piece = QByteArrayView(line).sliced(head.size());
         check(isValidUtf8(piece), "a PRIVMSG cut inside a character");
-        check(relayed + line.size() + 2 <= IrcLines::MaxLineLength || piece.size() <= 4,
+        check(relayed + line.size() + 2 <= IrcCommands::MaxLineLength || piece.size() <= 4,
               "a PRIVMSG too long to be relayed");
         carried += piece;
     }
@@ -184,9 +178,10 @@ void checkPrivmsg(const QString &target, const QString &text, const QString &nic
 void checkOutgoing(const QString &first, const QString &second, const QString &text)
 {
     checkPrivmsg(first, text, second);
-    for (const QByteArray &line : {IrcLines::user(first, second, text, first), IrcLines::nick(text),
-                                   IrcLines::join(first, text), IrcLines::quote(text),
-                                   IrcLines::quit(text), IrcLines::pong(text.toUtf8())})
+    for (const QByteArray &line :
+         {IrcCommands::user(first, second, text, first), IrcCommands::nick(text),
+          IrcCommands::join(first, text), IrcCommands::quote(text), IrcCommands::quit(text),
+          IrcCommands::pong(text.toUtf8())})
         check(!holdsLineEnd(line), "a line with a line end inside");
 }
 

@@ -1,6 +1,6 @@
 #include "game/announcement.h"
 
-#include "messaging/channelmessage.h"
+#include "messaging/channelmessages.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "game/clientlog.h"
 
-#include "messaging/channelmessages.h"
 #include "messaging/vortex.h"
 #include "ui/chatmemo.h"
 #include "ui/connectionlog.h"
@@ -43,7 +42,7 @@ void ClientLog::sayChat(TVortex &client, const QString &channel, ChatMemo *input
 {
     const QString text = input->toPlainText();
     if (client.Registered()) {
-        const qint64 takesMs = client.SayChat(channel, text, ChannelMessages::kindsOf(channel));
+        const qint64 takesMs = client.SayChat(channel, text);
         if (takesMs >= ConnectionLog::LongSendMs)
             log->appendPlainText(ConnectionLog::sendingTakes(takesMs));
     } else {

@@ -15,9 +15,8 @@
 #include "game/racereview.h"
 #include "game/windowclient.h"
 #include "race/racerules.h"
-#include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/vortex.h"
 #include "settings/gamesettings.h"
 #include "ui/applicationtitle.h"
@@ -492,7 +491,7 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix()));
+    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix()));
 }
 
 void TForm2::Vortex1ConnectionLost(const QString &)

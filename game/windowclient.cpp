@@ -1,5 +1,6 @@
 #include "game/windowclient.h"
 
+#include "messaging/channelmessages.h"
 #include "messaging/vortex.h"
 #include "settings/gamesettings.h"
 
@@ -12,5 +13,8 @@ TVortex *makeWindowClient(const GameSettings &settings, QObject *window)
     client->IrcOptions.Reconnect = true;
     client->IrcOptions.Tls = settings.Tls;
     client->IrcOptions.CaFile = settings.CaFile;
+    // The game's message kinds, which no cut piece of a longer text may
+    // begin with.
+    client->ReservedWords = &ChannelMessages::kindsOf;
     return client;
 }

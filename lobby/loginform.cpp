@@ -6,9 +6,8 @@
 #include "game/gameform.h"
 #include "game/windowclient.h"
 #include "race/racerules.h"
-#include "messaging/channelmessage.h"
 #include "messaging/channelmessages.h"
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/vortex.h"
 #include "messaging/words.h"
 #include "settings/gamesettings.h"
@@ -201,7 +200,7 @@ void TForm1::FormCreate()
     m_store.ReadRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value, saved);
     const QString nick = saved.toText();
     Vortex1->IrcOptions.MyNick =
-        nick.isEmpty() ? QStringLiteral("Lobby") + IrcLines::randomNickSuffix() : nick;
+        nick.isEmpty() ? QStringLiteral("Lobby") + IrcCommands::randomNickSuffix() : nick;
     Vortex1->Connect();
     umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
 }
@@ -302,7 +301,7 @@ void TForm1::Vortex1ServerError(const QString &ErrorString)
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Vortex1->FitNick(Nickname, IrcLines::randomNickSuffix());
+    const QString nick = Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix());
     Vortex1->ChangeNick(nick);
     umValidEdit1->setText(nick);
 }

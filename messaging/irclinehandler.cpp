@@ -1,6 +1,6 @@
 #include "messaging/irclinehandler.h"
 
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/irclog.h"
 #include "messaging/recentdecodes.h"
 #include "messaging/servertext.h"
@@ -43,6 +43,17 @@ qsizetype wordEnd(QByteArrayView line, qsizetype pos)
 {
     const qsizetype blank = find(line, ' ', pos);
     return blank < 0 ? line.size() : blank;
+}
+
+QByteArrayView firstWord(QByteArrayView text)
+{
+    return text.first(wordEnd(text, 0));
+}
+
+// What follows the first word and its blanks.
+QByteArrayView afterFirstWord(QByteArrayView text)
+{
+    return text.sliced(skipBlanks(text, wordEnd(text, 0)));
 }
 
 Sender parseSender(QByteArrayView prefix)
@@ -238,14 +249,23 @@ DecodedSender decodeSender(QByteArrayView prefix)
 
 } // namespace
 
-// The parts of a server line of the registered phase.
-struct IrcLineHandler::LineParts
+// A server line picked apart once, as both phases read it. Views into the
+// line.
+struct IrcLineHandler::Message
 {
+    QByteArrayView line;
+    // Who sent it: after a leading ":", up to the first blank.
     QByteArrayView prefix;
     QByteArrayView command;
+    // All that follows the command and its blanks, as it came.
+    QByteArrayView parameters;
+    // The first two middle parameters.
     QByteArrayView param1;
     QByteArrayView param2;
+    // The rest, without its leading ":".
     QByteArrayView trailing;
+
+    bool hasPrefix() const { return line.startsWith(':'); }
 };
 
 // What we learn of a channel between our join and its modes.
@@ -300,68 +320,68 @@ void IrcLineHandler::askNickBack()
     if (!wantsNickBack())
         return;
     m_nickAsked = true;
-    m_sendPaced(IrcLines::nick(m_keptNick));
+    m_sendPaced(IrcCommands::nick(m_keptNick));
 }
 
 void IrcLineHandler::handleLine(QByteArrayView line)
 {
     if (line.isEmpty())
         return;
+    const Message message = parse(line);
     if (m_registered)
-        handleRegisteredLine(line);
+        handleRegisteredLine(message);
     else
-        handleRegistrationLine(line);
+        handleRegistrationLine(message);
 }
 
-void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
+// While registering, a line is read by its words: the second is the reply's
+// number and the third, in a welcome, the nickname registered, whether or not
+// the line starts with its sender.
+void IrcLineHandler::handleRegistrationLine(const Message &message)
 {
+    const QByteArrayView line = message.line;
     if (!quoteServer(line))
         return;
     if (line.startsWith("PING")) {
-        m_send(IrcLines::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
+        m_send(IrcCommands::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
         return;
     }
     // Some servers name themselves before their PING; it wants its answer all
     // the same, or the registration times out.
-    if (line.startsWith(':')) {
-        const LineParts parts = parseLine(line);
-        if (equalsIgnoringCase(parts.command, "PING")) {
-            m_send(IrcLines::pong(parts.trailing));
-            return;
-        }
+    if (message.hasPrefix() && equalsIgnoringCase(message.command, "PING")) {
+        m_send(IrcCommands::pong(message.trailing));
+        return;
     }
     if (line.startsWith("ERROR")) {
         if (m_events.OnServerError)
-            raise("OnServerError", m_events.OnServerError, text(line));
+            raiseGuarded("OnServerError", m_events.OnServerError, text(line));
         return;
     }
-    const qsizetype secondStart = skipBlanks(line, wordEnd(line, 0));
-    const qsizetype secondEnd = wordEnd(line, secondStart);
-    const int reply = replyNumber(line.sliced(secondStart, secondEnd - secondStart));
-    switch (replyOf(reply, false)) {
-    case Reply::Welcome: {
-        const qsizetype thirdStart = skipBlanks(line, secondEnd);
-        const QByteArrayView registered =
-            line.sliced(thirdStart, wordEnd(line, thirdStart) - thirdStart);
+    const QByteArrayView second =
+        message.hasPrefix() ? message.command : firstWord(message.parameters);
+    const QByteArrayView third = message.hasPrefix()
+                                     ? firstWord(message.parameters)
+                                     : firstWord(afterFirstWord(message.parameters));
+    switch (replyOf(replyNumber(second), false)) {
+    case Reply::Welcome:
         // A welcome without a nickname keeps the one we asked for.
-        if (!registered.isEmpty())
-            m_nick = text(registered);
-        motd(parseLine(line).trailing, false);
+        if (!third.isEmpty())
+            m_nick = text(third);
+        motd(message.trailing, false);
         break;
-    }
     case Reply::Motd:
-        motd(parseLine(line).trailing, false);
+        motd(message.trailing, false);
         break;
     case Reply::Supported:
         readSupported(line);
-        motd(parseLine(line).trailing, false);
+        motd(message.trailing, false);
         break;
     case Reply::MotdEnd:
         m_registered = true;
-        motd(parseLine(line).trailing, true);
+        motd(message.trailing, true);
         break;
     case Reply::ErroneousNick:
-        retryErroneousNick(parseLine(line).param2);
+        retryErroneousNick(message.param2);
         break;
     case Reply::Refused:
     case Reply::Topic:
@@ -372,74 +392,72 @@ void IrcLineHandler::handleRegistrationLine(QByteArrayView line)
     case Reply::NickInUse:
         // The nickname refused is the one asked for.
         if (m_events.OnNickInUse)
-            raise("OnNickInUse", m_events.OnNickInUse, QString(m_nick));
+            raiseGuarded("OnNickInUse", m_events.OnNickInUse, QString(m_nick));
         break;
     case Reply::Ignored:
         break;
     }
 }
 
-void IrcLineHandler::handleRegisteredLine(QByteArrayView line)
+void IrcLineHandler::handleRegisteredLine(const Message &message)
 {
-    const LineParts parts = parseLine(line);
-    if (!quoteServer(line))
+    if (!quoteServer(message.line))
         return;
-    const QByteArrayView command = parts.command;
+    const QByteArrayView command = message.command;
     if (command.size() == 3 && replyNumber(command) >= 0) {
-        handleServerReply(replyNumber(command), parts);
+        handleServerReply(replyNumber(command), message);
         return;
     }
     if (equalsIgnoringCase(command, "PING")) {
-        m_send(IrcLines::pong(parts.trailing));
+        m_send(IrcCommands::pong(message.trailing));
         return;
     }
     if (equalsIgnoringCase(command, "ERROR")) {
         if (m_events.OnServerError)
-            raise("OnServerError", m_events.OnServerError, text(line));
+            raiseGuarded("OnServerError", m_events.OnServerError, text(message.line));
         return;
     }
-    handleUserCommand(line, parts);
+    handleUserCommand(message);
 }
 
-void IrcLineHandler::handleServerReply(int reply, const LineParts &parts)
+void IrcLineHandler::handleServerReply(int reply, const Message &message)
 {
     switch (replyOf(reply, true)) {
     case Reply::Motd:
-        motd(parts.trailing, false);
+        motd(message.trailing, false);
         break;
     case Reply::MotdEnd:
-        motd(parts.trailing, true);
+        motd(message.trailing, true);
         break;
     case Reply::NickInUse:
-        if (refusesNickAsked(parts.param2))
+        if (refusesNickAsked(message.param2))
             break;
         if (m_events.OnNickInUse)
-            raise("OnNickInUse", m_events.OnNickInUse, text(parts.param2));
+            raiseGuarded("OnNickInUse", m_events.OnNickInUse, text(message.param2));
         break;
     case Reply::Refused:
-        if (reply == 437 && refusesNickAsked(parts.param2))
+        if (reply == 437 && refusesNickAsked(message.param2))
             break;
         if (m_events.OnRefused)
-            raise("OnRefused", m_events.OnRefused, reply, text(parts.param2), text(parts.trailing));
+            raiseGuarded("OnRefused", m_events.OnRefused, reply, text(message.param2),
+                         text(message.trailing));
         break;
     case Reply::Topic:
-        if (const auto survey = m_surveys.find(foldName(text(parts.param2), m_caseMapping));
+        if (const auto survey = m_surveys.find(foldName(text(message.param2), m_caseMapping));
             survey != m_surveys.end())
-            survey->arrival.topic = text(parts.trailing);
+            survey->arrival.topic = text(message.trailing);
         break;
     case Reply::Names:
-        surveyNames(parts);
+        surveyNames(message);
         break;
     case Reply::NamesEnd:
-        if (const auto survey = m_surveys.find(foldName(text(parts.param2), m_caseMapping));
+        if (const auto survey = m_surveys.find(foldName(text(message.param2), m_caseMapping));
             survey != m_surveys.end())
             survey->namesEnded = true;
         break;
-    case Reply::ChannelModes: {
-        const QByteArrayView modes = parts.trailing.first(wordEnd(parts.trailing, 0));
-        surveyEnded(parts.param2, modes);
+    case Reply::ChannelModes:
+        surveyEnded(message.param2, firstWord(message.trailing));
         break;
-    }
     case Reply::Welcome:
     case Reply::Supported:
     case Reply::ErroneousNick:
@@ -448,71 +466,72 @@ void IrcLineHandler::handleServerReply(int reply, const LineParts &parts)
     }
 }
 
-void IrcLineHandler::handleUserCommand(QByteArrayView line, const LineParts &parts)
+void IrcLineHandler::handleUserCommand(const Message &message)
 {
-    const UserCommand userCommand = userCommandOf(parts.command);
+    const UserCommand userCommand = userCommandOf(message.command);
     if (userCommand == UserCommand::None)
         return;
     // What users do always comes with who did it.
-    const Sender sender = parseSender(parts.prefix);
+    const Sender sender = parseSender(message.prefix);
     if (sender.nick.isEmpty()) {
-        qCDebug(lcIrc) << "Skipped a line without a sender:" << line;
+        qCDebug(lcIrc) << "Skipped a line without a sender:" << message.line;
         return;
     }
 
     switch (userCommand) {
     case UserCommand::Privmsg:
         // A CTCP request is never answered, whatever it asks.
-        if (parts.trailing.isEmpty() || parts.trailing.front() == '\x01')
+        if (message.trailing.isEmpty() || message.trailing.front() == '\x01')
             return;
         // Only channels of the "#" kind carry the game.
-        if (parts.param1.startsWith('#') && m_events.OnChannelMessage) {
-            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("OnChannelMessage", m_events.OnChannelMessage,
-                  m_recent->channels.decode(parts.param1), text(parts.trailing), from.nick,
-                  from.ident, from.host);
+        if (message.param1.startsWith('#') && m_events.OnChannelMessage) {
+            const DecodedSender &from = m_recent->senders.decode(message.prefix);
+            raiseGuarded("OnChannelMessage", m_events.OnChannelMessage,
+                         m_recent->channels.decode(message.param1), text(message.trailing),
+                         from.nick, from.ident, from.host);
         }
         return;
     case UserCommand::Join:
-        if (parts.trailing.isEmpty())
+        if (message.trailing.isEmpty())
             return;
         if (isOwnNick(sender.nick)) {
-            startSurvey(parts.trailing);
+            startSurvey(message.trailing);
         } else if (m_events.AfterUserJoin) {
-            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("AfterUserJoin", m_events.AfterUserJoin, from.nick, from.userHost,
-                  m_recent->channels.decode(parts.trailing));
+            const DecodedSender &from = m_recent->senders.decode(message.prefix);
+            raiseGuarded("AfterUserJoin", m_events.AfterUserJoin, from.nick, from.userHost,
+                         m_recent->channels.decode(message.trailing));
         }
         return;
     case UserCommand::Part: {
         // "PART #channel" names its channel as the trailing text.
-        const bool hasReason = !parts.param1.isEmpty();
-        const QByteArrayView channel = hasReason ? parts.param1 : parts.trailing;
+        const bool hasReason = !message.param1.isEmpty();
+        const QByteArrayView channel = hasReason ? message.param1 : message.trailing;
         if (m_events.AfterUserPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
-            const DecodedSender &from = m_recent->senders.decode(parts.prefix);
-            raise("AfterUserPart", m_events.AfterUserPart, from.nick, from.userHost,
-                  m_recent->channels.decode(channel), hasReason ? text(parts.trailing) : QString());
+            const DecodedSender &from = m_recent->senders.decode(message.prefix);
+            raiseGuarded("AfterUserPart", m_events.AfterUserPart, from.nick, from.userHost,
+                         m_recent->channels.decode(channel),
+                         hasReason ? text(message.trailing) : QString());
         }
         return;
     }
     case UserCommand::Quit:
         if (m_events.AfterUserQuit
-            && !raise("AfterUserQuit", m_events.AfterUserQuit,
-                      m_recent->senders.decode(parts.prefix).nick, text(parts.trailing)))
+            && !raiseGuarded("AfterUserQuit", m_events.AfterUserQuit,
+                             m_recent->senders.decode(message.prefix).nick, text(message.trailing)))
             return;
         // Our old session has timed out: its nickname is free.
         if (isSameName(sender.nick, m_keptNick))
             askNickBack();
         return;
     case UserCommand::Nick:
-        if (!parts.trailing.isEmpty())
-            handleNick(sender.nick, parts.trailing);
+        if (!message.trailing.isEmpty())
+            handleNick(sender.nick, message.trailing);
         return;
     case UserCommand::Kick:
-        handleKick(parts);
+        handleKick(message);
         return;
     case UserCommand::Notice:
-        handleNotice(parts);
+        handleNotice(message);
         return;
     case UserCommand::None:
         return;
@@ -526,11 +545,11 @@ void IrcLineHandler::handleNick(QByteArrayView oldNick, QByteArrayView newNick)
         if (isSameName(newNick, m_keptNick))
             m_nickAsked = false;
         if (m_events.OnNickChanged)
-            raise("OnNickChanged", m_events.OnNickChanged, QString(m_nick));
+            raiseGuarded("OnNickChanged", m_events.OnNickChanged, QString(m_nick));
         return;
     }
     if (m_events.AfterUserNick
-        && !raise("AfterUserNick", m_events.AfterUserNick, text(oldNick), text(newNick)))
+        && !raiseGuarded("AfterUserNick", m_events.AfterUserNick, text(oldNick), text(newNick)))
         return;
     if (isSameName(oldNick, m_keptNick))
         askNickBack();
@@ -538,26 +557,27 @@ void IrcLineHandler::handleNick(QByteArrayView oldNick, QByteArrayView newNick)
 
 // "KICK #channel nick :reason"; without a reason the nickname is the
 // trailing text.
-void IrcLineHandler::handleKick(const LineParts &parts)
+void IrcLineHandler::handleKick(const Message &message)
 {
-    const bool hasReason = !parts.param2.isEmpty();
-    const QByteArrayView kicked = hasReason ? parts.param2 : parts.trailing;
-    if (parts.param1.isEmpty() || !isOwnNick(kicked))
+    const bool hasReason = !message.param2.isEmpty();
+    const QByteArrayView kicked = hasReason ? message.param2 : message.trailing;
+    if (message.param1.isEmpty() || !isOwnNick(kicked))
         return;
-    m_surveys.remove(foldName(text(parts.param1), m_caseMapping));
+    m_surveys.remove(foldName(text(message.param1), m_caseMapping));
     if (m_events.OnKicked)
-        raise("OnKicked", m_events.OnKicked, text(parts.param1), text(parseSender(parts.prefix).nick),
-              hasReason ? text(parts.trailing) : QString());
+        raiseGuarded("OnKicked", m_events.OnKicked, text(message.param1),
+                     text(parseSender(message.prefix).nick),
+                     hasReason ? text(message.trailing) : QString());
 }
 
 // Only what the network itself says reaches the player: a stranger's
 // notices are as unwelcome as a stranger's private messages.
-void IrcLineHandler::handleNotice(const LineParts &parts)
+void IrcLineHandler::handleNotice(const Message &message)
 {
-    const Sender sender = parseSender(parts.prefix);
-    if (!m_events.OnNotice || parts.trailing.isEmpty() || !isServices(sender))
+    const Sender sender = parseSender(message.prefix);
+    if (!m_events.OnNotice || message.trailing.isEmpty() || !isServices(sender))
         return;
-    raise("OnNotice", m_events.OnNotice, text(sender.nick), text(parts.trailing));
+    raiseGuarded("OnNotice", m_events.OnNotice, text(sender.nick), text(message.trailing));
 }
 
 // A NICK we sent to take back the kept nickname was refused: it is still
@@ -578,18 +598,17 @@ void IrcLineHandler::startSurvey(QByteArrayView channel)
     Survey survey;
     survey.channel = name;
     m_surveys.insert(foldName(name, m_caseMapping), survey);
-    m_sendPaced(IrcLines::mode(name));
+    m_sendPaced(IrcCommands::mode(name));
 }
 
 // "353 me = #channel :@me +you them"; old servers leave out the "=".
-void IrcLineHandler::surveyNames(const LineParts &parts)
+void IrcLineHandler::surveyNames(const Message &message)
 {
-    QByteArrayView channel = parts.param2;
-    QByteArrayView names = parts.trailing;
+    QByteArrayView channel = message.param2;
+    QByteArrayView names = message.trailing;
     if (channel == "=" || channel == "*" || channel == "@") {
-        const qsizetype end = wordEnd(parts.trailing, 0);
-        channel = parts.trailing.first(end);
-        names = parts.trailing.sliced(skipBlanks(parts.trailing, end));
+        channel = firstWord(message.trailing);
+        names = afterFirstWord(message.trailing);
         if (names.startsWith(':'))
             names = names.sliced(1);
     }
@@ -630,37 +649,40 @@ void IrcLineHandler::surveyEnded(QByteArrayView channel, QByteArrayView modes)
     if (letters.contains('r'))
         arrival.registered = true;
     if (arrival.users == 1 && arrival.operatorStatus && !letters.contains('s'))
-        m_sendPaced(IrcLines::mode(name, QStringLiteral("+s")));
+        m_sendPaced(IrcCommands::mode(name, QStringLiteral("+s")));
     if (m_events.AfterJoined)
-        raise("AfterJoined", m_events.AfterJoined, name, arrival);
+        raiseGuarded("AfterJoined", m_events.AfterJoined, name, arrival);
 }
 
-IrcLineHandler::LineParts IrcLineHandler::parseLine(QByteArrayView line)
+// Each part is found before the message is made, so that it is written once.
+IrcLineHandler::Message IrcLineHandler::parse(QByteArrayView line)
 {
-    LineParts parts;
+    QByteArrayView prefix;
     qsizetype pos = 0;
     if (line.startsWith(':')) {
         const qsizetype end = wordEnd(line, 1);
-        parts.prefix = line.sliced(1, end - 1);
+        prefix = line.sliced(1, end - 1);
         pos = skipBlanks(line, end);
     }
     qsizetype end = wordEnd(line, pos);
-    parts.command = line.sliced(pos, end - pos);
+    const QByteArrayView command = line.sliced(pos, end - pos);
     pos = skipBlanks(line, end);
+    const QByteArrayView parameters = line.sliced(pos);
     // A middle parameter is a word followed by a blank; the rest is trailing.
-    for (QByteArrayView *param : {&parts.param1, &parts.param2}) {
+    QByteArrayView middle[2];
+    for (QByteArrayView &param : middle) {
         if (pos >= line.size() || line[pos] == ':')
             break;
         end = find(line, ' ', pos);
         if (end < 0)
             break;
-        *param = line.sliced(pos, end - pos);
+        param = line.sliced(pos, end - pos);
         pos = skipBlanks(line, end);
     }
-    parts.trailing = line.sliced(pos);
-    if (parts.trailing.startsWith(':'))
-        parts.trailing = parts.trailing.sliced(1);
-    return parts;
+    QByteArrayView trailing = line.sliced(pos);
+    if (trailing.startsWith(':'))
+        trailing = trailing.sliced(1);
+    return {line, prefix, command, parameters, middle[0], middle[1], trailing};
 }
 
 bool IrcLineHandler::isOwnNick(QByteArrayView nick)
@@ -725,11 +747,11 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
     ++m_erroneousNicks;
     const QString shortened = m_nick.left(m_nickLength);
     if (m_erroneousNicks == 1 && shortened != text(refused) && !shortened.isEmpty()) {
-        m_send(IrcLines::nick(shortened));
+        m_send(IrcCommands::nick(shortened));
         return;
     }
     if (m_erroneousNicks <= 2) {
-        m_send(IrcLines::nick(GuestNick + IrcLines::randomNickSuffix()));
+        m_send(IrcCommands::nick(GuestNick + IrcCommands::randomNickSuffix()));
         return;
     }
     qCWarning(lcIrc) << "The server refuses every nickname tried:" << refused;
@@ -737,16 +759,18 @@ void IrcLineHandler::retryErroneousNick(QByteArrayView refused)
 
 bool IrcLineHandler::quoteServer(QByteArrayView line)
 {
-    return !m_events.OnQuoteServer || raise("OnQuoteServer", m_events.OnQuoteServer, text(line));
+    return !m_events.OnQuoteServer
+           || raiseGuarded("OnQuoteServer", m_events.OnQuoteServer, text(line));
 }
 
 bool IrcLineHandler::motd(QByteArrayView text, bool endOfMotd)
 {
-    return !m_events.OnMOTD || raise("OnMOTD", m_events.OnMOTD, decodeServerText(text), endOfMotd);
+    return !m_events.OnMOTD
+           || raiseGuarded("OnMOTD", m_events.OnMOTD, decodeServerText(text), endOfMotd);
 }
 
 template <typename Callback, typename... Args>
-bool IrcLineHandler::raise(const char *event, const Callback &callback, const Args &...args)
+bool IrcLineHandler::raiseGuarded(const char *event, const Callback &callback, const Args &...args)
 {
     const quint64 connection = m_connection;
     try {

@@ -59,18 +59,18 @@ public:
     void handleLine(QByteArrayView line);
 
 private:
-    void handleRegistrationLine(QByteArrayView line);
-    struct LineParts;
-    static LineParts parseLine(QByteArrayView line);
-    void handleRegisteredLine(QByteArrayView line);
-    void handleServerReply(int reply, const LineParts &parts);
-    void handleUserCommand(QByteArrayView line, const LineParts &parts);
+    struct Message;
+    static Message parse(QByteArrayView line);
+    void handleRegistrationLine(const Message &message);
+    void handleRegisteredLine(const Message &message);
+    void handleServerReply(int reply, const Message &message);
+    void handleUserCommand(const Message &message);
     void handleNick(QByteArrayView oldNick, QByteArrayView newNick);
-    void handleKick(const LineParts &parts);
-    void handleNotice(const LineParts &parts);
+    void handleKick(const Message &message);
+    void handleNotice(const Message &message);
     bool refusesNickAsked(QByteArrayView refused);
     void startSurvey(QByteArrayView channel);
-    void surveyNames(const LineParts &parts);
+    void surveyNames(const Message &message);
     void surveyEnded(QByteArrayView channel, QByteArrayView modes);
     bool isOwnNick(QByteArrayView nick);
     bool isSameName(QByteArrayView name, const QString &other) const;
@@ -83,7 +83,7 @@ private:
     // further. Returns false when the callback started a new connection,
     // which ends the handling of the current line.
     template <typename Callback, typename... Args>
-    bool raise(const char *event, const Callback &callback, const Args &...args);
+    bool raiseGuarded(const char *event, const Callback &callback, const Args &...args);
 
     const IrcEvents &m_events;
     QString &m_nick;

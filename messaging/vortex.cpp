@@ -1,11 +1,9 @@
 #include "messaging/vortex.h"
 
-#include "messaging/channelmessages.h"
 #include "messaging/hostlookup.h"
-#include "messaging/irclinehandler.h"
-#include "messaging/irclinereader.h"
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 #include "messaging/irclog.h"
+#include "messaging/ircsession.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -51,7 +49,7 @@ constexpr int RejoinAfterKickMs = 5000;
 // Runs a slot that the socket or the event loop calls: whatever escapes it is
 // logged here and never unwinds through the toolkit.
 template <typename F>
-void shielded(const char *what, F &&slot)
+void runSlotGuarded(const char *what, F &&slot)
 {
     try {
         slot();
@@ -67,7 +65,6 @@ void shielded(const char *what, F &&slot)
 TVortex::TVortex(QObject *parent)
     : QObject(parent)
     , m_lookup(new HostLookup(this))
-    , m_reader(std::make_unique<IrcLineReader>())
     , m_silence(new QTimer(this))
     , m_idleMs(IdleBeforePingMs)
     , m_pingTimeoutMs(PingTimeoutMs)
@@ -80,22 +77,22 @@ TVortex::TVortex(QObject *parent)
     m_clock.start();
     m_pace->setSingleShot(true);
     connect(m_pace, &QTimer::timeout, this,
-            [this] { shielded("Sending", [this] { sendWaitingLines(); }); });
+            [this] { runSlotGuarded("Sending", [this] { sendWaitingLines(); }); });
     m_nickBack->setSingleShot(true);
     connect(m_nickBack, &QTimer::timeout, this, [this] {
-        shielded("Nickname", [this] {
+        runSlotGuarded("Nickname", [this] {
             m_nickBackDelayMs = qMin(m_nickBackDelayMs * 2, LastNickBackMs);
-            m_handler->askNickBack();
+            m_session->askNickBack();
         });
     });
     connect(m_lookup, &HostLookup::found, this, &TVortex::connectToAddresses);
     m_silence->setSingleShot(true);
     connect(m_silence, &QTimer::timeout, this,
-            [this] { shielded("Keep-alive", [this] { silenceTimedOut(); }); });
+            [this] { runSlotGuarded("Keep-alive", [this] { silenceTimedOut(); }); });
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this,
-            [this] { shielded("Reconnection", [this] { Connect(); }); });
-    m_handler = std::make_unique<IrcLineHandler>(
+            [this] { runSlotGuarded("Reconnection", [this] { Connect(); }); });
+    m_session = std::make_unique<IrcSession>(
         *this, IrcOptions.MyNick, [this](const QByteArray &line) { sendLine(line); },
         [this](const QByteArray &line) { sendGameLine(line); });
 }
@@ -149,9 +146,14 @@ void TVortex::Connect()
         return;
     }
 
-    QTcpSocket *socket = makeSocket();
-    m_socket = socket;
-    socket->setReadBufferSize(SocketReadBuffer);
+    m_socket = makeSocket();
+    m_socket->setReadBufferSize(SocketReadBuffer);
+    wireSocket(m_socket);
+    startConnection(host, port);
+}
+
+void TVortex::wireSocket(QTcpSocket *socket)
+{
     // The registration lines read the settings only after the handler that
     // called Connect has written them: a connection that is made inside
     // Connect registers once the event loop has had its turn. One that the
@@ -161,7 +163,7 @@ void TVortex::Connect()
     const auto registerWhenReady = [this, connection] {
         const auto registerNow = [this, connection] {
             if (connection == m_connection)
-                shielded("Registration", [this] { startRegistration(); });
+                runSlotGuarded("Registration", [this] { startRegistration(); });
         };
         if (m_connecting)
             QMetaObject::invokeMethod(this, registerNow, Qt::QueuedConnection);
@@ -198,6 +200,10 @@ void TVortex::Connect()
         else
             connectionEnded(socket->errorString());
     });
+}
+
+void TVortex::startConnection(const QString &host, quint16 port)
+{
     m_port = port;
     m_peerName = host;
     m_ended = false;
@@ -265,8 +271,8 @@ void TVortex::reportCertificateErrors(QSslSocket *socket)
                             return;
                         m_certificateErrorTold = reason;
                         if (OnCertificateError)
-                            shielded("OnCertificateError",
-                                     [this, &reason] { OnCertificateError(reason); });
+                            runSlotGuarded("OnCertificateError",
+                                           [this, &reason] { OnCertificateError(reason); });
                     },
                     Qt::QueuedConnection);
             });
@@ -297,31 +303,35 @@ void TVortex::connectToNextAddress()
 
 void TVortex::Join(const QString &channel, const QString &key)
 {
-    sendGameLine(IrcLines::join(channel, key));
+    sendGameLine(IrcCommands::join(channel, key));
+}
+
+QList<QByteArray> TVortex::reservedWordsOf(const QString &target) const
+{
+    return ReservedWords ? ReservedWords(target) : QList<QByteArray>();
 }
 
 void TVortex::Say(const QString &target, const QString &text)
 {
     const QList<QByteArray> lines =
-        IrcLines::privmsg(target, text, IrcOptions.MyNick, ChannelMessages::kindsOf(target));
+        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
     for (const QByteArray &line : lines)
         sendGameLine(line);
 }
 
 void TVortex::SayOnce(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines = IrcLines::privmsg(target, text, IrcOptions.MyNick);
+    const QList<QByteArray> lines = IrcCommands::privmsg(target, text, IrcOptions.MyNick);
     for (const QByteArray &line : lines) {
         if (!m_pacer.isWaiting(line))
             sendGameLine(line);
     }
 }
 
-qint64 TVortex::SayChat(const QString &target, const QString &text,
-                        const QList<QByteArray> &reservedWords)
+qint64 TVortex::SayChat(const QString &target, const QString &text)
 {
     const QList<QByteArray> lines =
-        IrcLines::privmsg(target, text, IrcOptions.MyNick, reservedWords);
+        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
     if (!isEstablished()) {
         qCDebug(lcIrc) << "Not connected; dropped:" << lines;
         return 0;
@@ -337,12 +347,12 @@ qint64 TVortex::SayChat(const QString &target, const QString &text,
 
 void TVortex::Quote(const QString &line)
 {
-    sendGameLine(IrcLines::quote(line));
+    sendGameLine(IrcCommands::quote(line));
 }
 
 void TVortex::ChangeNick(const QString &nickname)
 {
-    sendGameLine(IrcLines::nick(nickname));
+    sendGameLine(IrcCommands::nick(nickname));
 }
 
 // The QUIT does not wait behind what has not left yet: that is dropped.
@@ -353,18 +363,19 @@ void TVortex::Quit(const QString &reason)
     m_nickBack->stop();
     m_pacer.clear();
     m_pace->stop();
-    sendLine(IrcLines::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
+    sendLine(
+        IrcCommands::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
 }
 
 bool TVortex::Registered() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
-           && m_handler->isRegistered();
+           && m_session->isRegistered();
 }
 
 void TVortex::KeepNick(const QString &nickname)
 {
-    m_handler->keepNick(nickname);
+    m_session->keepNick(nickname);
     followKeptNick();
 }
 
@@ -377,24 +388,24 @@ bool TVortex::RejoinAfterKick(const QString &channel)
     const quint64 connection = m_connection;
     QTimer::singleShot(RejoinAfterKickMs, this, [this, connection, channel] {
         if (connection == m_connection)
-            shielded("Rejoin", [this, &channel] { Join(channel); });
+            runSlotGuarded("Rejoin", [this, &channel] { Join(channel); });
     });
     return true;
 }
 
 bool TVortex::SameName(const QString &a, const QString &b) const
 {
-    return sameName(a, b, m_handler->caseMapping());
+    return sameName(a, b, m_session->caseMapping());
 }
 
 QString TVortex::FoldName(const QString &name) const
 {
-    return foldName(name, m_handler->caseMapping());
+    return foldName(name, m_session->caseMapping());
 }
 
 QString TVortex::FitNick(const QString &name, const QString &suffix) const
 {
-    const int limit = m_handler->nickLength();
+    const int limit = m_session->nickLength();
     if (limit <= 0 || name.size() + suffix.size() <= limit)
         return name + suffix;
     return name.left(qMax(limit - suffix.size(), qsizetype(1))) + suffix;
@@ -402,7 +413,7 @@ QString TVortex::FitNick(const QString &name, const QString &suffix) const
 
 qsizetype TVortex::TextRoom(const QString &target) const
 {
-    return IrcLines::textRoom(target, IrcOptions.MyNick);
+    return IrcCommands::textRoom(target, IrcOptions.MyNick);
 }
 
 void TVortex::setKeepAlive(int idleMs, int timeoutMs)
@@ -413,9 +424,9 @@ void TVortex::setKeepAlive(int idleMs, int timeoutMs)
 
 void TVortex::startRegistration()
 {
-    sendLine(IrcLines::user(IrcOptions.UserIdent, localIPv4Address(),
-                            IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
-    sendLine(IrcLines::nick(IrcOptions.MyNick));
+    sendLine(IrcCommands::user(IrcOptions.UserIdent, localIPv4Address(),
+                               IrcOptions.ServerHost.trimmed(), IrcOptions.UserName));
+    sendLine(IrcCommands::nick(IrcOptions.MyNick));
 }
 
 void TVortex::readLines()
@@ -425,13 +436,11 @@ void TVortex::readLines()
     if (m_reading || !m_socket)
         return;
     m_reading = true;
-    shielded("Reading", [this] {
+    runSlotGuarded("Reading", [this] {
         const quint64 connection = m_connection;
         int handled = 0;
-        QByteArrayView line;
         for (;;) {
-            if (m_reader->nextLine(line)) {
-                m_handler->handleLine(line);
+            if (m_session->readLine()) {
                 // A handler that connects anew ends the reading of this
                 // connection, and may have left no socket at all.
                 if (connection != m_connection)
@@ -439,7 +448,7 @@ void TVortex::readLines()
                 followKeptNick();
                 // A server that registers us again is working: a later loss
                 // is retried soon again.
-                if (m_handler->isRegistered()) {
+                if (m_session->isRegistered()) {
                     m_retryDelayMs = FirstRetryMs;
                     m_certificateErrorTold.clear();
                 }
@@ -462,14 +471,13 @@ void TVortex::readLines()
                 if (!chunk.isEmpty()) {
                     m_pinged = false;
                     m_silence->start(m_idleMs);
-                    m_reader->append(chunk);
+                    m_session->append(chunk);
                     continue;
                 }
             }
             if (m_closed) {
                 m_closed = false;
-                if (m_reader->takeRemainder(line))
-                    m_handler->handleLine(line);
+                m_session->finish();
             }
             return;
         }
@@ -499,7 +507,7 @@ void TVortex::sendLine(const QByteArray &line)
 
 void TVortex::sendGameLine(const QByteArray &line)
 {
-    if (!m_handler->isRegistered()) {
+    if (!m_session->isRegistered()) {
         sendLine(line);
         return;
     }
@@ -529,7 +537,7 @@ void TVortex::sendWaitingLines()
     while (isEstablished() && m_pacer.take(m_clock.elapsed(), line)) {
         writeLine(line.bytes);
         if (line.lane == SendPacer::Lane::Chat && OnChatSent) {
-            shielded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
+            runSlotGuarded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
             if (connection != m_connection)
                 return;
         }
@@ -561,7 +569,8 @@ void TVortex::dropWaitingLines()
         [this, chat] {
             for (const SendPacer::Line &line : chat) {
                 if (OnChatNotSent)
-                    shielded("OnChatNotSent", [this, &line] { OnChatNotSent(line.target, line.text); });
+                    runSlotGuarded("OnChatNotSent",
+                                   [this, &line] { OnChatNotSent(line.target, line.text); });
             }
         },
         Qt::QueuedConnection);
@@ -571,7 +580,7 @@ void TVortex::dropWaitingLines()
 // for that one from time to time, waiting longer each time.
 void TVortex::followKeptNick()
 {
-    if (!m_handler->wantsNickBack()) {
+    if (!m_session->wantsNickBack()) {
         m_nickBack->stop();
         m_nickBackDelayMs = FirstNickBackMs;
         return;
@@ -588,8 +597,7 @@ void TVortex::dropSocket()
     dropWaitingLines();
     m_lookup->abandon();
     m_addresses.clear();
-    m_handler->restart();
-    m_reader->clear();
+    m_session->restart();
     m_closed = false;
     if (!m_socket)
         return;
@@ -605,7 +613,7 @@ void TVortex::silenceTimedOut()
     if (!m_socket)
         return;
     if (!m_pinged && m_socket->state() == QAbstractSocket::ConnectedState) {
-        sendLine(IrcLines::ping(IrcOptions.ServerHost.trimmed()));
+        sendLine(IrcCommands::ping(IrcOptions.ServerHost.trimmed()));
         m_pinged = true;
         m_silence->start(m_pingTimeoutMs);
         return;
@@ -628,7 +636,7 @@ void TVortex::connectionEnded(const QString &reason)
     m_silence->stop();
     m_nickBack->stop();
     dropWaitingLines();
-    const bool wasRegistered = m_handler->isRegistered();
+    const bool wasRegistered = m_session->isRegistered();
     // A failed write can end the connection inside a window's handler: the
     // window hears of it once that handler has ended.
     const quint64 connection = m_connection;
@@ -638,7 +646,7 @@ void TVortex::connectionEnded(const QString &reason)
             if (connection != m_connection || m_quitting)
                 return;
             if (wasRegistered && OnConnectionLost)
-                shielded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
+                runSlotGuarded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
             if (IrcOptions.Reconnect && !m_quitting && connection == m_connection) {
                 m_retry->start(m_retryDelayMs);
                 m_retryDelayMs = qMin(m_retryDelayMs * 2, LastRetryMs);

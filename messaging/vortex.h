@@ -11,11 +11,11 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HostLookup;
-class IrcLineHandler;
-class IrcLineReader;
+class IrcSession;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
@@ -63,6 +63,10 @@ public:
     ~TVortex() override;
 
     TIrcOptions IrcOptions;
+    // The words that give a message to the target a meaning of its own: no
+    // PRIVMSG that Say or SayChat cuts from a longer text begins with one.
+    // Unset, none.
+    std::function<QList<QByteArray>(const QString &target)> ReservedWords;
 
     void Connect();
     // The socket for every later Connect, instead of the one that Connect
@@ -77,10 +81,9 @@ public:
     void SayOnce(const QString &target, const QString &text);
     // Players' talk: after the game's lines, one PRIVMSG a line of the text,
     // each told by OnChatSent when it leaves. No PRIVMSG begins with one of
-    // the reserved words. What may leave at once does; gives how long until
-    // the rest has left, in ms.
-    qint64 SayChat(const QString &target, const QString &text,
-                   const QList<QByteArray> &reservedWords);
+    // the target's ReservedWords. What may leave at once does; gives how long
+    // until the rest has left, in ms.
+    qint64 SayChat(const QString &target, const QString &text);
     void Quote(const QString &line);
     void ChangeNick(const QString &nickname);
     void Quit(const QString &reason = QString());
@@ -113,8 +116,12 @@ private:
     void connectToAddresses(const QList<QHostAddress> &addresses);
     void connectToNextAddress();
     QTcpSocket *makeSocket();
+    void wireSocket(QTcpSocket *socket);
+    // Looks the host up, unless it is an address, and connects to it.
+    void startConnection(const QString &host, quint16 port);
     void reportCertificateErrors(QSslSocket *socket);
     bool isEstablished() const;
+    QList<QByteArray> reservedWordsOf(const QString &target) const;
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
@@ -140,8 +147,7 @@ private:
     QString m_peerName;
     // The certificate error last told to the window.
     QString m_certificateErrorTold;
-    std::unique_ptr<IrcLineReader> m_reader;
-    std::unique_ptr<IrcLineHandler> m_handler;
+    std::unique_ptr<IrcSession> m_session;
     // Counts the connections, so that nothing of an old one reaches a new one.
     quint64 m_connection = 0;
     // Connect is under way, so a connection made now registers later.

@@ -1,6 +1,5 @@
 #include "messaging/ircevents.h"
-#include "messaging/irclinehandler.h"
-#include "messaging/irclinereader.h"
+#include "messaging/ircsession.h"
 #include "tests/support/irceventlog.h"
 
 #include <QRegularExpression>
@@ -12,23 +11,17 @@ using Lines = QList<QByteArray>;
 
 namespace {
 
-// One client without a socket: server bytes go in through the reader, and
+// One client without a socket: server bytes go in through its session, and
 // every event and every line to send is written down.
 struct Client : IrcEvents
 {
     Client()
-        : handler(*this, nick, [this](const QByteArray &line) { sent.append(line); })
+        : session(*this, nick, [this](const QByteArray &line) { sent.append(line); })
     {}
 
     void record() { recordIrcEvents(*this, events); }
 
-    void feed(const QByteArray &bytes)
-    {
-        reader.append(bytes);
-        QByteArrayView line;
-        while (reader.nextLine(line))
-            handler.handleLine(line);
-    }
+    void feed(const QByteArray &bytes) { session.receive(bytes); }
 
     void feedLines(const Lines &lines)
     {
@@ -39,8 +32,7 @@ struct Client : IrcEvents
     QString nick;
     QStringList events;
     Lines sent;
-    IrcLineReader reader;
-    IrcLineHandler handler;
+    IrcSession session;
 };
 
 } // namespace
@@ -89,7 +81,7 @@ void TestIrcLineHandler::check(bool registeredFirst)
     client.nick = nick;
     if (registeredFirst) {
         client.feed(":irc.test 376 " + nick.toUtf8() + " :End of MOTD\r\n");
-        QVERIFY(client.handler.isRegistered());
+        QVERIFY(client.session.isRegistered());
     }
     client.record();
     client.feedLines(lines);
@@ -422,13 +414,10 @@ void TestIrcLineHandler::newConnectionInsideAnEventDropsTheRestOfTheLine()
     client.record();
     client.feed(":s 376 Me :End\r\n");
     client.events.clear();
-    client.OnQuoteServer = [&](const QString &) {
-        client.handler.restart();
-        client.reader.clear();
-    };
+    client.OnQuoteServer = [&](const QString &) { client.session.restart(); };
     client.feed("PING :x\r\n");
     QVERIFY(client.sent.isEmpty());
-    QVERIFY(!client.handler.isRegistered());
+    QVERIFY(!client.session.isRegistered());
 }
 
 void TestIrcLineHandler::linesAreReadWithoutHandlers()
@@ -439,7 +428,7 @@ void TestIrcLineHandler::linesAreReadWithoutHandlers()
                       ":a!b@c PRIVMSG #c :hi", ":given!u@h NICK :Later", "PING :b"});
     QCOMPARE(client.sent, (Lines{"PONG :a", "PONG b"}));
     QCOMPARE(client.nick, "Later");
-    QVERIFY(client.handler.isRegistered());
+    QVERIFY(client.session.isRegistered());
 }
 
 void TestIrcLineHandler::refusedNicknames_data()
@@ -500,7 +489,7 @@ void TestIrcLineHandler::refusedNicknames()
                  client.sent.at(i).constData());
     }
     QCOMPARE(client.nick, nick);
-    QCOMPARE(client.handler.nickLength(), nickLength);
+    QCOMPARE(client.session.nickLength(), nickLength);
 }
 
 QTEST_GUILESS_MAIN(TestIrcLineHandler)
@@ -568,15 +557,15 @@ void TestIrcLineHandler::keptNickIsTakenBackOnceFree()
 {
     Client client;
     client.nick = "Alice";
-    client.handler.keepNick("Alice");
+    client.session.keepNick("Alice");
     client.record();
     client.feedLines({":s 433 * Alice :Nickname is already in use", ":s 001 Alice12 :Welcome",
                       ":s 376 Alice12 :End of MOTD"});
     QVERIFY(client.events.contains("OnNickInUse Alice"));
-    QVERIFY(client.handler.wantsNickBack());
+    QVERIFY(client.session.wantsNickBack());
 
     client.events.clear();
-    client.handler.askNickBack();
+    client.session.askNickBack();
     client.feedLines({":s 433 Alice12 Alice :Nickname is already in use",
                       ":s 433 Alice12 Bob :Nickname is already in use"});
     QCOMPARE(client.sent, (Lines{"NICK Alice"}));
@@ -588,7 +577,7 @@ void TestIrcLineHandler::keptNickIsTakenBackOnceFree()
     client.feedLines({":Alice12!~q@h NICK :Alice"});
     QCOMPARE(client.nick, "Alice");
     QVERIFY(client.events.contains("OnNickChanged Alice"));
-    QVERIFY(!client.handler.wantsNickBack());
+    QVERIFY(!client.session.wantsNickBack());
 
     client.feedLines({":Bob!~q@h QUIT :bye"});
     QCOMPARE(client.sent.size(), 2);

@@ -138,6 +138,8 @@ private slots:
     void givenSocketCarriesEveryConnection();
     void farewellsLeaveWhenTheClientEnds();
     void largeFarewellLeavesWhole();
+    void sayKeepsReservedWordsOffCuts_data();
+    void sayKeepsReservedWordsOffCuts();
 };
 
 void TestVortexWire::registrationLines_data()
@@ -214,7 +216,7 @@ void TestVortexWire::noMotdEndsRegistration()
         if (!endOfMotd)
             return;
         rig.vortex->Join(LobbyChannel);
-        rig.vortex->Say(LobbyChannel, Update2);
+        rig.vortex->Say(LobbyChannel, compose(Kind::Update2));
         rig.vortex->Quote("LUSERS");
     };
     rig.vortex->Connect();
@@ -383,8 +385,8 @@ void TestVortexWire::nestedEventLoopInAHandlerKeepsTheOrder()
         const QTcpSocket *socket = rig.vortex->findChild<QTcpSocket *>();
         rig.server.sendRaw(":a!b@c PRIVMSG #g :last");
         rig.server.closeClient();
-        QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; },
-                        10000);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
         seenInsideTheNestedLoop = contents;
     };
     rig.server.sendRaw(privmsgs("#g", Count));
@@ -464,8 +466,8 @@ void TestVortexWire::farewellsLeaveWhenTheClientEnds()
     // Input the client never reads: closing over it must not reset the
     // connection under the farewells.
     rig.server.sendRaw(privmsgs("#g", 20000));
-    rig.vortex->Say("#g", Exit);
-    rig.vortex->Say(LobbyChannel, GameExit + " Iliad");
+    rig.vortex->Say("#g", compose(Kind::Exit));
+    rig.vortex->Say(LobbyChannel, compose(Kind::GameExit, "Iliad"));
     rig.vortex.reset();
 
     QVERIFY(rig.server.waitForClientGone());
@@ -518,6 +520,48 @@ void TestVortexWire::largeFarewellLeavesWhole()
     const QByteArray registration = "USER quor 127.0.0.1 127.0.0.1 :quorvanerun\r\nNICK Me\r\n";
     QCOMPARE(received.size(), registration.size() + expected.size());
     QVERIFY(received == registration + expected);
+}
+
+void TestVortexWire::sayKeepsReservedWordsOffCuts_data()
+{
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("reserved words told") << true;
+    QTest::newRow("none told") << false;
+}
+
+// A text too long for one PRIVMSG is cut before a blank, so that the next
+// PRIVMSG begins with the word after it: a word that its caller reserves
+// for the target never begins one.
+void TestVortexWire::sayKeepsReservedWordsOffCuts()
+{
+    QFETCH(bool, told);
+
+    Rig rig;
+    QStringList asked;
+    if (told) {
+        rig.vortex->ReservedWords = [&asked](const QString &target) {
+            asked << target;
+            return QList<QByteArray>{"exit"};
+        };
+    }
+    QVERIFY(rig.connectAndRegister());
+    const QString text = QString(rig.vortex->TextRoom("#g") - 3, u'a') + QStringLiteral(" exit ")
+                         + QString(20, u'b');
+    rig.vortex->Say("#g", text);
+    QVERIFY(rig.server.waitForLines(4));
+
+    const Lines lines = rig.server.receivedLines().mid(2);
+    const QByteArray head = "PRIVMSG #g :";
+    QCOMPARE(lines.size(), 2);
+    QByteArray carried;
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.startsWith(head), line.constData());
+        carried += line.sliced(head.size());
+    }
+    QCOMPARE(carried, text.toUtf8());
+    QCOMPARE(lines.at(1).sliced(head.size()).startsWith(" exit "), !told);
+    QCOMPARE(asked, told ? QStringList{"#g"} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestVortexWire)

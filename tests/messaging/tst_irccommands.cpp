@@ -1,10 +1,10 @@
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 
 #include <QTest>
 
 using Lines = QList<QByteArray>;
 
-class TestIrcLines : public QObject
+class TestIrcCommands : public QObject
 {
     Q_OBJECT
 
@@ -44,46 +44,46 @@ QByteArray textOf(const QByteArray &privmsg)
 
 } // namespace
 
-void TestIrcLines::singleLines_data()
+void TestIrcCommands::singleLines_data()
 {
     QTest::addColumn<QByteArray>("built");
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("USER: ident, address, host, user name")
-        << IrcLines::user("quor", "192.0.2.7", "irc.example.org", "quorvanerun")
+        << IrcCommands::user("quor", "192.0.2.7", "irc.example.org", "quorvanerun")
         << QByteArray("USER quor 192.0.2.7 irc.example.org :quorvanerun");
     QTest::newRow("Join spelled so")
-        << IrcLines::join("#quorvanerun", {}) << QByteArray("Join #quorvanerun");
-    QTest::newRow("Join with a key") << IrcLines::join("#g", "k") << QByteArray("Join #g :k");
-    QTest::newRow("NICK") << IrcLines::nick("Player_1") << QByteArray("NICK Player_1");
+        << IrcCommands::join("#quorvanerun", {}) << QByteArray("Join #quorvanerun");
+    QTest::newRow("Join with a key") << IrcCommands::join("#g", "k") << QByteArray("Join #g :k");
+    QTest::newRow("NICK") << IrcCommands::nick("Player_1") << QByteArray("NICK Player_1");
     QTest::newRow("nickname encoded as UTF-8")
-        << IrcLines::nick(QString::fromUtf8("Zo\xc3\xab")) << QByteArray("NICK Zo\xc3\xab");
+        << IrcCommands::nick(QString::fromUtf8("Zo\xc3\xab")) << QByteArray("NICK Zo\xc3\xab");
     QTest::newRow("nickname from an edited file cannot add a command")
-        << IrcLines::nick("Player\r\nQUIT :bye") << QByteArray("NICK Player");
+        << IrcCommands::nick("Player\r\nQUIT :bye") << QByteArray("NICK Player");
     QTest::newRow("channel cut at a line feed")
-        << IrcLines::join("#g\nPART #quorvanerun", {}) << QByteArray("Join #g");
+        << IrcCommands::join("#g\nPART #quorvanerun", {}) << QByteArray("Join #g");
     QTest::newRow("key cut at a NUL")
-        << IrcLines::join("#g", QString::fromLatin1("k\0x", 3)) << QByteArray("Join #g :k");
+        << IrcCommands::join("#g", QString::fromLatin1("k\0x", 3)) << QByteArray("Join #g :k");
     QTest::newRow("Quote sends the line unchanged")
-        << IrcLines::quote("LUSERS") << QByteArray("LUSERS");
+        << IrcCommands::quote("LUSERS") << QByteArray("LUSERS");
     QTest::newRow("Quote sends one line only")
-        << IrcLines::quote("LUSERS\r\nQUIT :x") << QByteArray("LUSERS");
-    QTest::newRow("QUIT without a reason") << IrcLines::quit({}) << QByteArray("QUIT :");
+        << IrcCommands::quote("LUSERS\r\nQUIT :x") << QByteArray("LUSERS");
+    QTest::newRow("QUIT without a reason") << IrcCommands::quit({}) << QByteArray("QUIT :");
     QTest::newRow("QUIT reason cut at a carriage return")
-        << IrcLines::quit("bye\rJOIN #x") << QByteArray("QUIT :bye");
-    QTest::newRow("PONG") << IrcLines::pong(":irc.test") << QByteArray("PONG :irc.test");
+        << IrcCommands::quit("bye\rJOIN #x") << QByteArray("QUIT :bye");
+    QTest::newRow("PONG") << IrcCommands::pong(":irc.test") << QByteArray("PONG :irc.test");
     QTest::newRow("PONG cut at a lone line feed")
-        << IrcLines::pong("tok\nQUIT") << QByteArray("PONG tok");
+        << IrcCommands::pong("tok\nQUIT") << QByteArray("PONG tok");
 }
 
-void TestIrcLines::singleLines()
+void TestIrcCommands::singleLines()
 {
     QFETCH(QByteArray, built);
     QFETCH(QByteArray, expected);
     QCOMPARE(built, expected);
 }
 
-void TestIrcLines::privmsg_data()
+void TestIrcCommands::privmsg_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("text");
@@ -114,15 +114,15 @@ void TestIrcLines::privmsg_data()
         << Lines{"PRIVMSG #g :caf\xc3\xa9 \xf0\x9f\x8f\x81"};
 }
 
-void TestIrcLines::privmsg()
+void TestIrcCommands::privmsg()
 {
     QFETCH(QString, target);
     QFETCH(QString, text);
     QFETCH(Lines, lines);
-    QCOMPARE(IrcLines::privmsg(target, text, "Me"), lines);
+    QCOMPARE(IrcCommands::privmsg(target, text, "Me"), lines);
 }
 
-void TestIrcLines::longTextIsSplit_data()
+void TestIrcCommands::longTextIsSplit_data()
 {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("text");
@@ -142,18 +142,18 @@ void TestIrcLines::longTextIsSplit_data()
         << "Me" << QString("a ") + QString(1000, 'b');
 }
 
-void TestIrcLines::longTextIsSplit()
+void TestIrcCommands::longTextIsSplit()
 {
     QFETCH(QString, nick);
     QFETCH(QString, text);
 
-    const Lines lines = IrcLines::privmsg("#quorvanerun", text, nick);
+    const Lines lines = IrcCommands::privmsg("#quorvanerun", text, nick);
     QVERIFY(lines.size() > 1);
     QByteArray joined;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         QVERIFY(line.startsWith("PRIVMSG #quorvanerun :"));
-        QVERIFY2(relayedLength(nick, line) <= IrcLines::MaxLineLength, line.constData());
+        QVERIFY2(relayedLength(nick, line) <= IrcCommands::MaxLineLength, line.constData());
         const QByteArray piece = textOf(line);
         QVERIFY(!piece.isEmpty());
         QVERIFY2(piece.isValidUtf8(), "a PRIVMSG ends inside a character");
@@ -163,7 +163,7 @@ void TestIrcLines::longTextIsSplit()
         // server may strip from the end of a line.
         if (i + 1 < lines.size()) {
             const QByteArray next = textOf(lines.at(i + 1));
-            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcLines::MaxLineLength
+            QVERIFY(relayedLength(nick, line + firstCharacter(next)) > IrcCommands::MaxLineLength
                     || next.startsWith(' '));
             QVERIFY(!piece.endsWith(' '));
         }
@@ -178,7 +178,7 @@ void TestIrcLines::longTextIsSplit()
         QVERIFY(line.size() * 2 >= longest);
 }
 
-void TestIrcLines::continuationNeverBeginsWithAKind_data()
+void TestIrcCommands::continuationNeverBeginsWithAKind_data()
 {
     QTest::addColumn<QList<QByteArray>>("kinds");
     QTest::addColumn<QString>("text");
@@ -211,7 +211,7 @@ void TestIrcLines::continuationNeverBeginsWithAKind_data()
 // Every place the text could be cut, for every length of nickname the
 // server relays it under: no PRIVMSG after the first begins with a word
 // that the receivers would take for a message of its own.
-void TestIrcLines::continuationNeverBeginsWithAKind()
+void TestIrcCommands::continuationNeverBeginsWithAKind()
 {
     QFETCH(QList<QByteArray>, kinds);
     QFETCH(QString, text);
@@ -219,10 +219,10 @@ void TestIrcLines::continuationNeverBeginsWithAKind()
 
     for (int nickLength = 1; nickLength <= 30; ++nickLength) {
         const QString nick(nickLength, 'n');
-        const Lines lines = IrcLines::privmsg("#Host", text, nick, kinds);
+        const Lines lines = IrcCommands::privmsg("#Host", text, nick, kinds);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray &line = lines.at(i);
-            QVERIFY2(relayedLength(nick, line) <= IrcLines::MaxLineLength, line.constData());
+            QVERIFY2(relayedLength(nick, line) <= IrcCommands::MaxLineLength, line.constData());
             const QByteArray piece = textOf(line);
             QVERIFY(!piece.isEmpty());
             QVERIFY2(piece.isValidUtf8(), "a PRIVMSG ends inside a character");
@@ -245,5 +245,5 @@ void TestIrcLines::continuationNeverBeginsWithAKind()
     }
 }
 
-QTEST_GUILESS_MAIN(TestIrcLines)
-#include "tst_irclines.moc"
+QTEST_GUILESS_MAIN(TestIrcCommands)
+#include "tst_irccommands.moc"

@@ -8,7 +8,7 @@
 // The lines that the client sends, without their CR LF, as UTF-8. No
 // parameter can carry a CR, LF or NUL, so no text given to the client can
 // end a line early and smuggle in a command of its own.
-namespace IrcLines {
+namespace IrcCommands {
 
 // The longest line that a server accepts or relays, CR LF included.
 constexpr qsizetype MaxLineLength = 512;
@@ -39,4 +39,4 @@ qsizetype textRoom(const QString &target, const QString &senderNick);
 QList<QByteArray> privmsg(const QString &target, const QString &text, const QString &senderNick,
                           const QList<QByteArray> &reservedWords = {});
 
-} // namespace IrcLines
+} // namespace IrcCommands

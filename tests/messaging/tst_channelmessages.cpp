@@ -1,4 +1,4 @@
-#include "messaging/channelmessage.h"
+#include "messaging/channelmessages.h"
 
 #include <QTest>
 
@@ -6,7 +6,7 @@ using namespace ChannelMessages;
 
 Q_DECLARE_METATYPE(ChannelMessages::Kind)
 
-class TestChannelMessage : public QObject
+class TestChannelMessages : public QObject
 {
     Q_OBJECT
 
@@ -17,9 +17,11 @@ private slots:
     void composeText();
     void composeGameWithStart_data();
     void composeGameWithStart();
+    void kindsOfChannel_data();
+    void kindsOfChannel();
 };
 
-void TestChannelMessage::parseText_data()
+void TestChannelMessages::parseText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Kind>("kind");
@@ -70,7 +72,7 @@ void TestChannelMessage::parseText_data()
     QTest::newRow("empty text is chat") << QString() << Kind::Chat << QString() << QString();
 }
 
-void TestChannelMessage::parseText()
+void TestChannelMessages::parseText()
 {
     QFETCH(QString, text);
     QFETCH(Kind, kind);
@@ -83,7 +85,7 @@ void TestChannelMessage::parseText()
     QCOMPARE(message.start, start);
 }
 
-void TestChannelMessage::composeText_data()
+void TestChannelMessages::composeText_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("word");
@@ -110,7 +112,7 @@ void TestChannelMessage::composeText_data()
         << Kind::Chat << QStringLiteral("hello there") << QStringLiteral("hello there") << false;
 }
 
-void TestChannelMessage::composeText()
+void TestChannelMessages::composeText()
 {
     QFETCH(Kind, kind);
     QFETCH(QString, word);
@@ -125,7 +127,7 @@ void TestChannelMessage::composeText()
     }
 }
 
-void TestChannelMessage::composeGameWithStart_data()
+void TestChannelMessages::composeGameWithStart_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("start");
@@ -139,7 +141,7 @@ void TestChannelMessage::composeGameWithStart_data()
 }
 
 // A copy that reads only the target reads the same target from both.
-void TestChannelMessage::composeGameWithStart()
+void TestChannelMessages::composeGameWithStart()
 {
     QFETCH(QString, target);
     QFETCH(QString, start);
@@ -152,5 +154,30 @@ void TestChannelMessage::composeGameWithStart()
     QCOMPARE(read.start, start);
 }
 
-QTEST_APPLESS_MAIN(TestChannelMessage)
-#include "tst_channelmessage.moc"
+void TestChannelMessages::kindsOfChannel_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QList<QByteArray>>("words");
+
+    const QList<QByteArray> lobby{"update2", "game", "gameexit"};
+    const QList<QByteArray> game{"ready", "navigate", "exit", "alreadystarted"};
+    QTest::newRow("the lobby") << LobbyChannel << lobby;
+    QTest::newRow("a game's channel") << QStringLiteral("#Alice") << game;
+    QTest::newRow("the lobby's name in other letters is a game's channel")
+        << QStringLiteral("#QuorvaneRun") << game;
+}
+
+// Each channel's words are read back as kinds, so that a text cut from a
+// longer one never begins with them.
+void TestChannelMessages::kindsOfChannel()
+{
+    QFETCH(QString, channel);
+    QFETCH(QList<QByteArray>, words);
+
+    QCOMPARE(kindsOf(channel), words);
+    for (const QByteArray &word : words)
+        QVERIFY2(parse(QString::fromUtf8(word)).kind != Kind::Chat, word.constData());
+}
+
+QTEST_APPLESS_MAIN(TestChannelMessages)
+#include "tst_channelmessages.moc"

@@ -1,4 +1,4 @@
-#include "messaging/irclines.h"
+#include "messaging/irccommands.h"
 
 #include "messaging/irclog.h"
 
@@ -94,7 +94,7 @@ qsizetype cutPoint(QByteArrayView line, qsizetype room, const QList<QByteArray> 
 
 } // namespace
 
-namespace IrcLines {
+namespace IrcCommands {
 
 QByteArray user(const QString &ident, const QString &localAddress, const QString &host,
                 const QString &userName)
@@ -197,4 +197,4 @@ QString randomNickSuffix()
     return QString::number(QRandomGenerator::global()->bounded(10000));
 }
 
-} // namespace IrcLines
+} // namespace IrcCommands
