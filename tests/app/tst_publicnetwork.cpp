@@ -257,6 +257,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     alice.hostGame(QStringLiteral("Iliad"));
     QTRY_COMPARE_WITH_TIMEOUT(bob.gameListEntries(), QStringList{"Alice - Iliad"},
                               ReconnectTimeoutMs);
+    QVERIFY(watcher.join("#Alice"));
 
     proxy.cut();
     QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(ConnectionLog::Lost), ReconnectTimeoutMs);
@@ -264,6 +265,10 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     const QString stopGap = host.Vortex1->IrcOptions.MyNick;
     QVERIFY(stopGap.startsWith(QLatin1String("Alice")) && stopGap != QLatin1String("Alice"));
     QCOMPARE(host.GameChannel, QStringLiteral("#Alice"));
+    // The host is back in its channel before Bob comes: one who joins
+    // earlier is only among the names that the host finds there, and is not
+    // told as joining.
+    QVERIFY(watcher.waitForLine(lineFrom(stopGap.toUtf8(), "JOIN"), 0, ReconnectTimeoutMs) >= 0);
 
     // Bob joins from the list meanwhile, and asks for the games: nothing
     // answers under the stop-gap nick.
