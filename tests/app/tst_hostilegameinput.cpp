@@ -94,7 +94,7 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
 
     QByteArray ctcp;
     for (const QByteArray request : {"VERSION", "PING 1", "TIME", "FINGER", "ACTION waves",
-                                      "DCC SEND f 1 2 3", "CLIENTINFO", "USERINFO", "SOURCE"}) {
+                                     "DCC SEND f 1 2 3", "CLIENTINFO", "USERINFO", "SOURCE"}) {
         ctcp += ":Bob!b@h PRIVMSG #Host :\x01" + request + "\x01\r\n";
         ctcp += ":Bob!b@h PRIVMSG #quorvanerun :\x01" + request + "\x01\r\n";
         ctcp += ":Bob!b@h PRIVMSG Host :\x01" + request + "\x01\r\n";

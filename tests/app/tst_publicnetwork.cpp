@@ -161,7 +161,8 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
     }
     chat.removeIf([](const QString &text) { return !text.startsWith(QLatin1String("line ")); });
     QCOMPARE(chat, expected);
-    QVERIFY(alice.windows->game.Vortex1->Registered() || alice.windows->lobby.Vortex1->Registered());
+    QVERIFY(alice.windows->game.Vortex1->Registered()
+            || alice.windows->lobby.Vortex1->Registered());
     const QString after = inGame ? alice.gameLog() : alice.lobbyLog();
     QVERIFY(!after.contains(ConnectionLog::Lost));
     QVERIFY(!after.contains(QStringLiteral("Flood")));
