@@ -28,10 +28,11 @@ QString cutToFit(const QString &text, qsizetype room)
 
 } // namespace
 
-QString navigateMessage(const QString &address, qsizetype room)
+QString navigateMessage(const QString &address, qsizetype room, qint64 reachedAt)
 {
     using namespace ChannelMessages;
-    const qsizetype addressRoom = room - utf8Size(compose(Kind::Navigate));
+    const QString moment = reachedAt >= 0 ? QLatin1Char(' ') + momentWord(reachedAt) : QString();
+    const qsizetype addressRoom = room - utf8Size(compose(Kind::Navigate)) - utf8Size(moment);
     QString fitted = address;
     if (utf8Size(fitted) > addressRoom) {
         const qsizetype fragment = fitted.indexOf(QLatin1Char('#'));
@@ -40,5 +41,5 @@ QString navigateMessage(const QString &address, qsizetype room)
     }
     if (utf8Size(fitted) > addressRoom)
         fitted = cutToFit(fitted, addressRoom);
-    return compose(Kind::Navigate, fitted);
+    return compose(Kind::Navigate, fitted) + moment;
 }

@@ -9,6 +9,7 @@
 #include "game/clientlog.h"
 #include "game/configurebrowserview.h"
 #include "game/findguard.h"
+#include "game/gamelog.h"
 #include "game/racereview.h"
 #include "game/windowclient.h"
 #include "messaging/channelmessages.h"
@@ -55,6 +56,10 @@ constexpr int ManyUsers = 20;
 // Players wait for the start: past this the game goes without one, and each
 // begins on a random article of the player's own.
 constexpr int StartDrawMs = 5000;
+// After the first win is heard, announcements of earlier arrivals still
+// count this long: a line waits a second or so a line in the network's
+// queue behind a fast clicker's others.
+constexpr int VerdictGraceMs = 15000;
 
 // A channel that somebody else runs: it has a topic (the game never sets
 // one), it is registered with the network's services, or it is crowded.
@@ -70,6 +75,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
     , m_update2Answer(new QTimer(this))
+    , m_verdictGrace(new QTimer(this))
     , m_startDeadline(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -90,7 +96,16 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     Vortex1->AfterJoined = guarded(this, &TForm2::Vortex1AfterJoined);
     Vortex1->AfterUserNick = guarded(this, &TForm2::Vortex1AfterUserNick);
     Vortex1->OnNickChanged = guarded(this, &TForm2::Vortex1NickChanged);
+    Vortex1->OnKicked = [this, kicked = Vortex1->OnKicked](
+                            const QString &channel, const QString &by, const QString &reason) {
+        runGuarded(this, [&] { Vortex1Kicked(channel); });
+        if (kicked)
+            kicked(channel, by, reason);
+    };
     m_update2Answer->setSingleShot(true);
+    m_verdictGrace->setSingleShot(true);
+    m_verdictGrace->setInterval(VerdictGraceMs);
+    connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
     m_startDeadline->setSingleShot(true);
     m_startDeadline->setInterval(StartDrawMs);
@@ -118,6 +133,10 @@ void TForm2::openGame(const QString &nick, const QString &channel, const QString
     Started = false;
     GameOpen = host;
     Vortex1->IrcOptions.MyNick = nick;
+    // The target shows at once; the channels come once the server answers.
+    Label2->setText(TargetArticle);
+    Label2->adjustSize();
+    log(ConnectionLog::connecting(Vortex1->IrcOptions.ServerHost));
     if (!host) {
         Button1->setEnabled(true);
         log(QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
@@ -349,8 +368,6 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
         Vortex1->KeepNick(Vortex1->IrcOptions.MyNick);
     }
     Vortex1->Join(LobbyChannel);
-    Label2->setText(TargetArticle);
-    Label2->adjustSize();
     // A host advertises once it has seen what the channel is like.
     Vortex1->Join(GameChannel);
     if (rejoining)
@@ -362,7 +379,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
 void TForm2::Button1Click()
 {
     Button1->setEnabled(false);
-    Vortex1->Say(GameChannel, compose(Kind::Ready));
+    sayInGame(GameChannel, compose(Kind::Ready));
     log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
                        "Wikipedia article. Find the target article, that is written at the top "
                        "of this window, and you've won!"));
@@ -376,26 +393,46 @@ void TForm2::Button1Click()
     navigate(m_settings.ArticleBaseUrl
              + (StartArticle.isEmpty() ? QStringLiteral("Special:Random") : StartArticle));
     Started = true;
-    race().start();
+    race().start(now());
 }
 
 void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &Channel)
 {
     if (!Vortex1->SameName(Channel, GameChannel))
         return;
-    log(QStringLiteral("> ") + Nickname
-        + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
+    const QString folded = Vortex1->FoldName(Nickname);
+    const Race::Player *known = race().find(Nickname);
+    if (known || m_seenInChannel.contains(folded))
+        log(GameLog::backInGame(Nickname, known && !known->path.isEmpty()
+                                              ? RaceRules::singleLine(known->path.last())
+                                              : QString()));
+    else
+        log(QStringLiteral("> ") + Nickname
+            + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
+    m_seenInChannel.insert(folded);
     // One word to each newcomer: someone who joins again and again gets no
-    // more, and one line tells all who came meanwhile.
-    if (Started && !m_toldStarted.contains(Vortex1->FoldName(Nickname))) {
-        m_toldStarted.insert(Vortex1->FoldName(Nickname));
+    // more, and one line tells all who came meanwhile. Once the race is over
+    // nobody is started into it; the winner tells the newcomer that it won,
+    // in the words that every copy reads as its win.
+    if (m_toldStarted.contains(folded))
+        return;
+    if (race().isOver()) {
+        if (!m_winAnnouncement.isEmpty()) {
+            m_toldStarted.insert(folded);
+            Vortex1->SayOnce(GameChannel, m_winAnnouncement);
+        }
+    } else if (Started) {
+        m_toldStarted.insert(folded);
         Vortex1->SayOnce(GameChannel, compose(Kind::AlreadyStarted));
     }
 }
 
 void TForm2::Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Arrival)
 {
-    if (!IsHost || !Vortex1->SameName(Channel, GameChannel))
+    if (!Vortex1->SameName(Channel, GameChannel))
+        return;
+    backInGameChannel();
+    if (!IsHost)
         return;
     if (!m_channelChecked) {
         m_channelChecked = true;
@@ -464,21 +501,22 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
     if (Vortex1->SameName(Channelname, GameChannel)) {
         switch (message.kind) {
         case Kind::Navigate:
-            receiveNavigate(Nickname, message.word);
+            receiveNavigate(Nickname, message.word, message.reachedAt);
             break;
         case Kind::Ready:
-            race().ready(Nickname);
+            race().ready(Nickname, now());
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
             if (IsHost && !Started)
                 Button1Click();
             break;
         case Kind::Exit:
-            race().exit(Nickname, m_raceClock.elapsed());
+            race().exit(Nickname, now());
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
             break;
         case Kind::AlreadyStarted:
-            race().ready(Nickname);
-            if (!Started)
+            race().ready(Nickname, now());
+            // Whoever still says so of a race that is over starts nobody.
+            if (!Started && !race().isOver())
                 Button1Click();
             break;
         default:
@@ -497,7 +535,53 @@ void TForm2::Vortex1NickInUse(const QString &Nickname)
 void TForm2::Vortex1ConnectionLost(const QString &)
 {
     m_rejoining = true;
+    m_inGameChannel = false;
+    m_wasAway = true;
+    race().connectionLost(now());
+    // What was said and had not left yet goes before whatever was said since.
+    QList<QPair<QString, QString>> unsent;
+    for (const TVortex::Unsent &line : Vortex1->TakeNotSent())
+        unsent.append({line.target, line.text});
+    m_outbox = unsent + m_outbox;
     log(ConnectionLog::Lost);
+}
+
+void TForm2::Vortex1Kicked(const QString &channel)
+{
+    if (Vortex1->SameName(channel, GameChannel))
+        m_inGameChannel = false;
+}
+
+bool TForm2::inGameChannel() const
+{
+    return m_inGameChannel && Vortex1->Registered();
+}
+
+void TForm2::sayInGame(const QString &target, const QString &text)
+{
+    if (inGameChannel())
+        Vortex1->Say(target, text);
+    else
+        m_outbox.append({target, text});
+}
+
+// In the game channel again: what waited goes out first, and after a lost
+// connection the player hears what it means.
+void TForm2::backInGameChannel()
+{
+    m_inGameChannel = true;
+    int moves = 0;
+    for (const auto &[target, text] : std::exchange(m_outbox, {})) {
+        if (parse(text).kind == Kind::Navigate)
+            ++moves;
+        Vortex1->Say(target, text);
+    }
+    if (m_wasAway) {
+        m_wasAway = false;
+        race().connectionBack(now());
+        if (Started)
+            log(GameLog::backAfterOutage(moves));
+    }
 }
 
 void TForm2::Button3Click()
@@ -530,6 +614,8 @@ void TForm2::FormShow()
 void TForm2::FormClose()
 {
     m_findGuard->release();
+    if (race().isOver())
+        keepRace(now());
     Vortex1->Say(GameChannel, compose(Kind::Exit));
     if (IsHost)
         Vortex1->Say(LobbyChannel, compose(Kind::GameExit, TargetArticle));
@@ -559,10 +645,13 @@ void TForm2::test1Click()
 
 void TForm2::brwsNavigateComplete2(const QString &url)
 {
-    const Race::Step step = race().ownNavigation(url, m_raceClock.elapsed());
+    const qint64 at = now();
+    const Race::Step step = race().ownNavigation(url, at);
     if (step.announced)
-        Vortex1->Say(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel)));
+        sayInGame(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel), at));
     if (step.won) {
+        if (step.announced)
+            m_winAnnouncement = navigateMessage(url, Vortex1->TextRoom(GameChannel), at);
         ownWin();
     } else if (step.announced && m_backToResults) {
         // The race is over, yet the view is on an article again before the
@@ -577,49 +666,105 @@ void TForm2::brwsNavigateComplete2(const QString &url)
 
 void TForm2::brwsPageIdentified(const QString &, const QString &canonicalUrl)
 {
-    if (race().ownPageIdentified(canonicalUrl, m_raceClock.elapsed()).won)
+    if (race().ownPageIdentified(canonicalUrl, now()).won)
         ownWin();
 }
 
 void TForm2::ownWin()
 {
-    log(Rule);
-    log(QStringLiteral(">>>> Congratulations, you won the game.!"));
-    log(Rule);
-    endGame(m_settings.WinPageUrl);
+    const Race::Player *leader = race().leader();
+    if (leader && leader->self) {
+        log(Rule);
+        log(QStringLiteral(">>>> Congratulations, you won the game.!"));
+        log(Rule);
+        endGame(m_settings.WinPageUrl);
+        return;
+    }
+    // Another player's announcement says they were there before.
+    log(QStringLiteral("> You reached ") + TargetArticle + QStringLiteral(", after ")
+        + (leader ? RaceRules::singleLine(leader->nick) : QString()) + QLatin1Char('.'));
+    endGame(m_settings.GameOverPageUrl);
 }
 
-void TForm2::receiveNavigate(const QString &nickname, const QString &address)
+void TForm2::receiveNavigate(const QString &nickname, const QString &address, qint64 claimedAt)
 {
-    const Race::Step step = race().navigation(nickname, address, m_raceClock.elapsed());
-    if (step.won) {
-        log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
-            + QStringLiteral(" and won! Game over."));
-        endGame(m_settings.GameOverPageUrl);
-    } else {
+    const bool wasOver = race().isOver();
+    const QString leaderBefore = leaderKey(race().leader());
+    const Race::Step step = race().navigation(nickname, address, now(), claimedAt);
+    if (step.wonAgain)
+        return;
+    if (!step.won) {
         log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + step.article);
+        return;
     }
+    log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
+        + QStringLiteral(" and won! Game over."));
+    const Race::Player *winner = race().find(nickname);
+    // Nothing of the winner's route came before the win: this copy came
+    // after the race, from a list that still showed it.
+    if (!wasOver && !Started && winner && winner->path.size() == 1) {
+        m_endedBeforeStart = true;
+        log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
+    }
+    endGame(m_settings.GameOverPageUrl);
+    if (wasOver && leaderKey(race().leader()) != leaderBefore)
+        verdictChanged(leaderBefore);
+}
+
+// Who a player is, for telling whether the first to finish has changed: this
+// player, another by nick, or nobody.
+QString TForm2::leaderKey(const Race::Player *player) const
+{
+    if (!player)
+        return {};
+    return player->self ? QStringLiteral("\n") : Vortex1->FoldName(player->nick);
+}
+
+void TForm2::verdictChanged(const QString &leaderBefore)
+{
+    for (const Race::Player &player : race().standings()) {
+        if (leaderKey(&player) == leaderBefore) {
+            log(RaceResults::verdictChanged(race(), Vortex1->IrcOptions.MyNick, player));
+            return;
+        }
+    }
+}
+
+void TForm2::closeVerdict()
+{
+    race().closeVerdict();
+    keepRace(now());
+}
+
+qint64 TForm2::now() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 void TForm2::endGame(const QString &pageUrl)
 {
-    const qint64 now = m_raceClock.elapsed();
+    const qint64 endedAt = now();
     const QString nick = Vortex1->IrcOptions.MyNick;
     // The game's own results pages draw the race from this; any other page
     // is left as it is.
     makeBrowser();
     brws->browserPage()->setResults(
-        RaceResults::pageData(race(), nick, now, m_review ? &*m_review : nullptr));
+        RaceResults::pageData(race(), nick, endedAt, m_review ? &*m_review : nullptr));
     m_resultsPageUrl = pageUrl;
     m_backToResults = true;
     navigate(pageUrl);
+    // The race is over: the lobbies stop listing it at once, not when the
+    // host closes its window.
+    if (IsHost && GameOpen)
+        sayInGame(LobbyChannel, compose(Kind::GameExit, TargetArticle));
     GameOpen = false;
     Button3->setEnabled(false);
     Button4->setEnabled(false);
-    for (const QString &line : RaceResults::logBlock(race(), nick, now))
+    for (const QString &line : RaceResults::logBlock(race(), nick, endedAt))
         log(line);
-    keepRace(now);
-    m_endedAt = now;
+    if (!m_raceKept && !m_verdictGrace->isActive())
+        m_verdictGrace->start();
+    m_endedAt = endedAt;
     reviewRace();
 }
 
@@ -670,13 +815,17 @@ Race &TForm2::race()
     return *m_race;
 }
 
-// The race goes into the history when it is first won; a later arrival at the
-// target is told in the log and on the page only.
+// The race goes into the history once its verdict is in; a later arrival at
+// the target is told in the log and on the page only. A race that was over
+// before this player came is none of theirs.
 void TForm2::keepRace(qint64 now)
 {
     if (m_raceKept)
         return;
     m_raceKept = true;
+    m_verdictGrace->stop();
+    if (m_endedBeforeStart)
+        return;
     const QString file = RaceHistory::defaultFilePath();
     QString error;
     if (!RaceHistory::append(file,

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "encyclopedia/linksource.h"
+#include "race/race.h"
 #include "race/raceresults.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QWidget>
 
@@ -89,8 +92,18 @@ private:
     void test1Click();
     void brwsNavigateComplete2(const QString &url);
     void brwsPageIdentified(const QString &url, const QString &canonicalUrl);
-    void receiveNavigate(const QString &nickname, const QString &address);
+    void receiveNavigate(const QString &nickname, const QString &address, qint64 claimedAt);
+    void Vortex1Kicked(const QString &channel);
 
+    // What the game says in its channels goes out while this copy is in its
+    // game channel, and waits, in order, while it is not.
+    void sayInGame(const QString &target, const QString &text);
+    bool inGameChannel() const;
+    void backInGameChannel();
+    QString leaderKey(const Race::Player *player) const;
+    void verdictChanged(const QString &leaderBefore);
+    void closeVerdict();
+    qint64 now() const;
     WikiApi &wiki();
     void drawStart(const QStringList &targetNames);
     void startDrawn(const QString &start, const QString &error);
@@ -125,6 +138,19 @@ private:
     bool m_channelTaken = false;
     // Answers to "update2" are spaced out: a flood of them gets one.
     QTimer *m_update2Answer;
+    // In the game channel since this copy last joined it; what waits to be
+    // said there meanwhile, and how many of this player's moves of it.
+    bool m_inGameChannel = false;
+    QList<QPair<QString, QString>> m_outbox;
+    bool m_wasAway = false;
+    // Nicks, folded, seen in the game channel: one who comes again is back.
+    QSet<QString> m_seenInChannel;
+    // This player's winning announcement, told again to whoever comes once
+    // the race is over.
+    QString m_winAnnouncement;
+    // Who reached the target first may still change while announcements
+    // that waited in the network's queues come in.
+    QTimer *m_verdictGrace;
     qint64 m_lastAdvertAt = -1;
     // Newcomers already told that this player has started, folded.
     QSet<QString> m_toldStarted;
@@ -166,4 +192,5 @@ private:
     std::unique_ptr<Race> m_race;
     QElapsedTimer m_raceClock;
     bool m_raceKept = false;
+    bool m_endedBeforeStart = false;
 };

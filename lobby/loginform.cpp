@@ -201,6 +201,7 @@ void TForm1::FormCreate()
     const QString nick = saved.toText();
     Vortex1->IrcOptions.MyNick =
         nick.isEmpty() ? QStringLiteral("Lobby") + IrcCommands::randomNickSuffix() : nick;
+    log(ConnectionLog::connecting(Vortex1->IrcOptions.ServerHost));
     Vortex1->Connect();
     umValidEdit1->setText(Vortex1->IrcOptions.MyNick);
 }

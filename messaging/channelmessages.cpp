@@ -2,6 +2,8 @@
 
 #include "messaging/words.h"
 
+#include <algorithm>
+
 namespace ChannelMessages {
 
 namespace {
@@ -46,6 +48,25 @@ QString composeGame(const QString &target, const QString &start)
     return start.isEmpty() ? game : game + QLatin1Char(' ') + start;
 }
 
+QString momentWord(qint64 reachedAt)
+{
+    return QString::number(reachedAt);
+}
+
+namespace {
+
+// Digits only, as momentWord writes them; anything else says nothing.
+qint64 readMoment(const QString &word)
+{
+    if (word.isEmpty() || word.size() > 15 || !std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        return -1;
+    return word.toLongLong();
+}
+
+} // namespace
+
 Message parse(const QString &text)
 {
     TWords words;
@@ -54,7 +75,8 @@ Message parse(const QString &text)
     for (const KindRule &known : KindRules)
         if (known.word == first)
             return {known.kind, known.carriesWord ? words.Word(1) : QString(),
-                    known.kind == Kind::Game ? words.Word(2) : QString()};
+                    known.kind == Kind::Game ? words.Word(2) : QString(),
+                    known.kind == Kind::Navigate ? readMoment(words.Word(2)) : qint64(-1)};
     return {};
 }
 

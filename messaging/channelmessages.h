@@ -36,6 +36,10 @@ struct Message
     // player begins; empty when the host gave none. Copies that know nothing
     // of it read only the target.
     QString start;
+    // When a "navigate" says its page was reached: milliseconds since the
+    // epoch on the sender's clock; -1 when it says nothing (an older copy)
+    // or nothing readable.
+    qint64 reachedAt = -1;
 };
 
 // The text of a message: the kind's word, then for the kinds that carry one a
@@ -43,10 +47,14 @@ struct Message
 QString compose(Kind kind, const QString &word = QString());
 // A "game" with its target, and its start when there is one.
 QString composeGame(const QString &target, const QString &start);
+// The word after a "navigate"'s address that tells when the page was
+// reached. Copies that know nothing of it read only the address.
+QString momentWord(qint64 reachedAt);
 
 // Reads a text as every receiver does: split into words at blanks, tabs, CR
 // and LF; the first word names the kind, compared whole and case-sensitively;
-// the second is the word that the kind carries, the third a game's start.
+// the second is the word that the kind carries, the third a game's start or
+// a page's moment.
 Message parse(const QString &text);
 
 // The words of the kinds that messages to the channel may be, as UTF-8: a

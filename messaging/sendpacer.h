@@ -21,8 +21,9 @@ public:
     {
         QByteArray bytes;
         Lane lane = Lane::Game;
-        // For chat: where it goes and the text it carries, to tell the player
-        // once it has left.
+        // Where it goes and the text it carries: for chat, to tell the player
+        // once it has left; for what the game says, to give it back when it
+        // never leaves.
         QString target;
         QString text;
     };

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -316,7 +317,12 @@ void TVortex::Say(const QString &target, const QString &text)
     const QList<QByteArray> lines =
         IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
     for (const QByteArray &line : lines)
-        sendGameLine(line);
+        sendGameLine(line, target, QString::fromUtf8(line.sliced(line.indexOf(" :") + 2)));
+}
+
+QList<TVortex::Unsent> TVortex::TakeNotSent()
+{
+    return std::exchange(m_notSent, {});
 }
 
 void TVortex::SayOnce(const QString &target, const QString &text)
@@ -505,7 +511,7 @@ void TVortex::sendLine(const QByteArray &line)
     writeLine(line);
 }
 
-void TVortex::sendGameLine(const QByteArray &line)
+void TVortex::sendGameLine(const QByteArray &line, const QString &target, const QString &text)
 {
     if (!m_session->isRegistered()) {
         sendLine(line);
@@ -515,7 +521,7 @@ void TVortex::sendGameLine(const QByteArray &line)
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
     }
-    m_pacer.enqueue({line, SendPacer::Lane::Game, {}, {}});
+    m_pacer.enqueue({line, SendPacer::Lane::Game, target, text});
     sendWaitingLines();
 }
 
@@ -549,9 +555,9 @@ void TVortex::sendWaitingLines()
         m_pace->stop();
 }
 
-// Lines of a connection that has ended never leave: the game's are said
-// again once connected (the windows take up the game anew), chat is told to
-// the window as not sent.
+// Lines of a connection that has ended never leave: what Say was given is
+// kept for the window to take (TakeNotSent), chat is told to the window as
+// not sent.
 void TVortex::dropWaitingLines()
 {
     m_pace->stop();
@@ -561,6 +567,8 @@ void TVortex::dropWaitingLines()
     for (const SendPacer::Line &line : dropped) {
         if (line.lane == SendPacer::Lane::Chat)
             chat.append(line);
+        else if (!line.target.isEmpty() && !m_quitting)
+            m_notSent.append({line.target, line.text});
     }
     if (chat.isEmpty() || m_quitting)
         return;

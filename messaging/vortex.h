@@ -88,6 +88,16 @@ public:
     void ChangeNick(const QString &nickname);
     void Quit(const QString &reason = QString());
 
+    // What Say was given that was still waiting its turn when the connection
+    // ended, and so never left: each line's target and text, in the order
+    // said. Taken once; the window says it again when it is back.
+    struct Unsent
+    {
+        QString target;
+        QString text;
+    };
+    QList<Unsent> TakeNotSent();
+
     // Whether the connection is registered, so that what is said reaches
     // the channels.
     bool Registered() const;
@@ -125,8 +135,11 @@ private:
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
-    // The game's lines: at once before the registration, paced after it.
-    void sendGameLine(const QByteArray &line);
+    // The game's lines: at once before the registration, paced after it. A
+    // line of Say's carries its target and text, to be given back if it never
+    // leaves.
+    void sendGameLine(const QByteArray &line, const QString &target = QString(),
+                      const QString &text = QString());
     void writeLine(const QByteArray &line);
     void sendWaitingLines();
     void dropWaitingLines();
@@ -167,6 +180,7 @@ private:
     QTimer *m_retry;
     int m_retryDelayMs;
     SendPacer m_pacer;
+    QList<Unsent> m_notSent;
     QElapsedTimer m_clock;
     QTimer *m_pace;
     bool m_sendingWaiting = false;

@@ -3,6 +3,7 @@
 #include "race/racerules.h"
 
 #include <algorithm>
+#include <climits>
 
 int Race::Player::clicks() const
 {
@@ -23,9 +24,11 @@ Race::Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey 
     , m_nickKey(std::move(nickKey))
 {}
 
-void Race::start()
+void Race::start(qint64 at)
 {
     self();
+    if (at >= 0 && (m_startedAt < 0 || at < m_startedAt))
+        m_startedAt = at;
 }
 
 Race::Step Race::ownNavigation(const QString &address, qint64 at)
@@ -40,13 +43,16 @@ Race::Step Race::ownNavigation(const QString &address, qint64 at)
     if (step.announced || target) {
         Player &player = self();
         step.won = target && player.outcome != Outcome::Won;
+        player.lastClaim = at;
         reach(player, step.announced ? step.article : m_targetArticle, target, at);
     }
     return step;
 }
 
-void Race::ready(const QString &nick)
+void Race::ready(const QString &nick, qint64 at)
 {
+    if (at >= 0 && m_startedAt < 0)
+        m_startedAt = at;
     Player &player = peer(nick);
     if (player.outcome == Outcome::Left) {
         player.outcome = Outcome::Racing;
@@ -54,7 +60,8 @@ void Race::ready(const QString &nick)
     }
 }
 
-Race::Step Race::navigation(const QString &nick, const QString &address, qint64 at)
+Race::Step Race::navigation(const QString &nick, const QString &address, qint64 at,
+                            qint64 claimedAt)
 {
     Step step;
     step.article = RaceRules::announcedArticle(address, m_articleBaseUrl);
@@ -67,9 +74,71 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
     if (step.announced || target) {
         Player &player = peer(nick);
         step.won = target && player.outcome != Outcome::Won;
+        step.wonAgain = target && player.outcome == Outcome::Won;
+        if (player.outcome != Outcome::Won) {
+            if (!player.path.isEmpty())
+                for (const Outage &outage : std::as_const(m_outages))
+                    if (outage.from >= player.lastHeardAt && outage.from <= at)
+                        player.unseen.append({int(player.path.size()) - 1, outage});
+            if (claimedAt >= 0)
+                player.clock.heard(claimedAt, at);
+            const qint64 previousClaim = player.lastClaim;
+            player.lastHeardAt = at;
+            player.lastClaim = claimedAt >= 0 ? claimedAt : -1;
+            if (target) {
+                player.byClaim =
+                    claimedAt >= 0
+                    && player.clock.believable(claimedAt, at, previousClaim, m_startedAt);
+                player.targetAt = player.byClaim ? claimedAt : at;
+            }
+        }
         reach(player, step.article, target, at);
     }
     return step;
+}
+
+void Race::connectionLost(qint64 at)
+{
+    if (m_lostAt < 0)
+        m_lostAt = at;
+}
+
+void Race::connectionBack(qint64 at)
+{
+    if (m_lostAt < 0)
+        return;
+    m_outages.append({m_lostAt, at});
+    m_lostAt = -1;
+}
+
+void Race::closeVerdict()
+{
+    m_verdictClosed = true;
+}
+
+const Race::Player *Race::leader() const
+{
+    for (const Player &player : m_players)
+        if (player.finish == 1)
+            return &player;
+    return nullptr;
+}
+
+const Race::Player *Race::find(const QString &nick) const
+{
+    const auto found = m_peers.constFind(keyOf(nick));
+    return found == m_peers.constEnd() ? nullptr : &m_players.at(*found);
+}
+
+qint64 Race::origin() const
+{
+    if (m_self >= 0 && m_players.at(m_self).firstArticleAt >= 0)
+        return m_players.at(m_self).firstArticleAt;
+    qint64 first = -1;
+    for (const Player &player : m_players)
+        if (player.firstArticleAt >= 0 && (first < 0 || player.firstArticleAt < first))
+            first = player.firstArticleAt;
+    return first;
 }
 
 void Race::exit(const QString &nick, qint64 at)
@@ -100,11 +169,10 @@ Race::Step Race::ownPageIdentified(const QString &canonicalAddress, qint64 at)
         || !(RaceRules::isOwnWin(canonicalAddress, m_articleBaseUrl, m_targetArticle)
              || isTargetName(step.article)))
         return step;
-    // The page is the last one reached, under the address it was reached by.
+    // The page is the last one reached, under the address it was reached by,
+    // and when it was reached.
     step.won = true;
-    player.outcome = Outcome::Won;
-    player.endedAt = at;
-    player.finish = ++m_finishes;
+    win(player, player.lastClaim >= 0 ? player.lastClaim : at);
     return step;
 }
 
@@ -173,6 +241,7 @@ void Race::rename(const QString &oldNick, const QString &newNick)
         kept.outcome = Outcome::Racing;
         kept.endedAt = -1;
     }
+    kept.unseen += gone.unseen;
     for (qsizetype &index : m_peers) {
         if (index > moving)
             --index;
@@ -211,9 +280,43 @@ void Race::reach(Player &player, const QString &article, bool won, qint64 at)
     if (player.path.isEmpty())
         player.firstArticleAt = at;
     player.path.append(RaceRules::readableTitle(article));
-    if (won) {
-        player.outcome = Outcome::Won;
-        player.endedAt = at;
-        player.finish = ++m_finishes;
+    if (won)
+        win(player, at);
+}
+
+void Race::win(Player &player, qint64 at)
+{
+    player.outcome = Outcome::Won;
+    player.endedAt = at;
+    if (player.self) {
+        player.targetAt = player.lastClaim >= 0 ? player.lastClaim : at;
+        player.byClaim = true;
+    } else if (player.targetAt < 0) {
+        player.targetAt = at;
     }
+    ++m_finishes;
+    if (m_verdictClosed)
+        player.finish = m_finishes;
+    else
+        rankFinishers();
+}
+
+// While the verdict is open, the finishers go by when they reached the
+// target; those of equal moments by the order they were heard.
+void Race::rankFinishers()
+{
+    QList<Player *> finishers;
+    for (Player &player : m_players)
+        if (player.outcome == Outcome::Won)
+            finishers.append(&player);
+    std::stable_sort(finishers.begin(), finishers.end(), [](const Player *a, const Player *b) {
+        if (a->targetAt != b->targetAt)
+            return a->targetAt < b->targetAt;
+        const int aHeard = a->finish > 0 ? a->finish : INT_MAX;
+        const int bHeard = b->finish > 0 ? b->finish : INT_MAX;
+        return aHeard < bHeard;
+    });
+    int finish = 0;
+    for (Player *player : finishers)
+        player->finish = ++finish;
 }

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 const QString Arrow = QStringLiteral(" \u2192 ");
@@ -37,8 +39,14 @@ ResultWords resultWords(const Race::Player &player)
     case Race::Outcome::Racing:
         break;
     }
-    return {QStringLiteral("racing"), QStringLiteral("Still racing"),
-            QStringLiteral("is still racing")};
+    // The race is over when it is told: a player still on the way did not
+    // finish, wherever they stood.
+    if (player.path.isEmpty())
+        return {QStringLiteral("unfinished"), QStringLiteral("Did not finish"),
+                QStringLiteral("did not finish")};
+    const QString on = RaceRules::singleLine(player.path.last());
+    return {QStringLiteral("unfinished"), QStringLiteral("Did not finish, on ") + on,
+            QStringLiteral("did not finish (on ") + on + QLatin1Char(')')};
 }
 
 QString clicksText(int clicks)
@@ -46,15 +54,65 @@ QString clicksText(int clicks)
     return clicks == 1 ? QStringLiteral("1 click") : QStringLiteral("%1 clicks").arg(clicks);
 }
 
-QJsonObject playerData(const Race::Player &player, const QString &ownNick)
+// A player whose route this copy did not see whole made at least so many.
+QString clicksText(const Race::Player &player)
 {
-    return {
+    return (player.clicksAtLeast() ? QStringLiteral("at least ") : QString())
+           + clicksText(player.clicks());
+}
+
+QString unseenText(const Race &race, const Race::Unseen &unseen)
+{
+    const qint64 origin = race.origin();
+    const auto since = [origin](qint64 at) {
+        return RaceResults::clockTime(origin < 0 ? 0 : std::max<qint64>(0, at - origin));
+    };
+    return QStringLiteral("not seen: this copy was disconnected from ") + since(unseen.outage.from)
+           + QStringLiteral(" to ") + since(unseen.outage.to);
+}
+
+bool isUnseenStep(const Race::Player &player, int step)
+{
+    return std::any_of(player.unseen.cbegin(), player.unseen.cend(),
+                       [step](const Race::Unseen &unseen) { return unseen.step == step; });
+}
+
+// The review's gaps of a player, but for the steps that this copy did not
+// see: a jump there is no sign of a missing link.
+QList<RaceResults::LinkReview::Gap> gapsOf(const RaceResults::LinkReview &review,
+                                           const Race::Player &player)
+{
+    QList<RaceResults::LinkReview::Gap> gaps;
+    for (const RaceResults::LinkReview::Gap &gap :
+         review.gaps.value(player.self ? QString() : player.nick))
+        if (!isUnseenStep(player, gap.step))
+            gaps.append(gap);
+    return gaps;
+}
+
+QJsonArray unseenData(const Race &race, const Race::Player &player)
+{
+    QJsonArray unseen;
+    for (const Race::Unseen &step : player.unseen)
+        unseen.append(QJsonObject{{QStringLiteral("step"), step.step},
+                                  {QStringLiteral("text"), unseenText(race, step)}});
+    return unseen;
+}
+
+QJsonObject playerData(const Race &race, const Race::Player &player, const QString &ownNick)
+{
+    QJsonObject data{
         {QStringLiteral("nick"), nickOf(player, ownNick)},
         {QStringLiteral("you"), player.self},
         {QStringLiteral("result"), resultWords(player).key},
         {QStringLiteral("clicks"), player.clicks()},
         {QStringLiteral("path"), QJsonArray::fromStringList(player.path)},
     };
+    if (player.clicksAtLeast()) {
+        data.insert(QStringLiteral("clicksAtLeast"), true);
+        data.insert(QStringLiteral("unseen"), unseenData(race, player));
+    }
+    return data;
 }
 
 QString gapText(const RaceResults::LinkReview::Gap &gap)
@@ -113,8 +171,13 @@ QStringList logBlock(const Race &race, const QString &ownNick, qint64 now)
         const QString path =
             player.path.isEmpty() ? QStringLiteral("no article yet") : player.path.join(Arrow);
         lines << QStringLiteral("> ") + nick + QLatin1Char(' ') + resultWords(player).verb
-                     + QStringLiteral(": ") + clicksText(player.clicks()) + QStringLiteral(", ")
+                     + QStringLiteral(": ") + clicksText(player) + QStringLiteral(", ")
                      + clockTime(player.time(now)) + QStringLiteral(", ") + path;
+        for (const Race::Unseen &unseen : player.unseen)
+            lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
+                         + RaceRules::singleLine(player.path.value(unseen.step)) + Arrow
+                         + RaceRules::singleLine(player.path.value(unseen.step + 1))
+                         + QLatin1Char(' ') + unseenText(race, unseen);
     }
     return lines;
 }
@@ -129,10 +192,25 @@ QStringList reviewLines(const Race &race, const QString &ownNick, const LinkRevi
         lines << QStringLiteral("> The routes could not be checked against the encyclopedia (")
                      + RaceRules::singleLine(review.checkError) + QStringLiteral(").");
     for (const Race::Player &player : race.standings())
-        for (const LinkReview::Gap &gap : review.gaps.value(player.self ? QString() : player.nick))
+        for (const LinkReview::Gap &gap : gapsOf(review, player))
             lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
                          + gapText(gap);
     return lines;
+}
+
+QString verdictChanged(const Race &race, const QString &ownNick, const Race::Player &before)
+{
+    const Race::Player *leader = race.leader();
+    if (!leader)
+        return {};
+    const qint64 ahead = std::max<qint64>(0, before.targetAt - leader->targetAt);
+    const QString first = leader->self ? QStringLiteral("You") : nickOf(*leader, ownNick);
+    const QString whose =
+        leader->self ? QStringLiteral("your") : nickOf(*leader, ownNick) + QStringLiteral("'s");
+    return QStringLiteral("> ") + first + QStringLiteral(" reached ") + race.targetTitle()
+           + QStringLiteral(" %1 s before ").arg(double(ahead) / 1000.0, 0, 'f', 1)
+           + (before.self ? QStringLiteral("you") : nickOf(before, ownNick)) + QStringLiteral("; ")
+           + whose + QStringLiteral(" announcement waited in the network's queue.");
 }
 
 QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const LinkReview *review)
@@ -143,18 +221,17 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const
         const Race::Player &winner = standings.first();
         outcome = (winner.self ? QStringLiteral("You") : nickOf(winner, ownNick))
                   + QStringLiteral(" reached ") + race.targetTitle() + QStringLiteral(" first, in ")
-                  + clicksText(winner.clicks()) + QStringLiteral(" and ")
-                  + clockTime(winner.time(now)) + QLatin1Char('.');
+                  + clicksText(winner) + QStringLiteral(" and ") + clockTime(winner.time(now))
+                  + QLatin1Char('.');
     }
     QJsonArray players;
     for (const Race::Player &player : standings) {
-        QJsonObject data = playerData(player, ownNick);
+        QJsonObject data = playerData(race, player, ownNick);
         data.insert(QStringLiteral("caption"), resultWords(player).caption);
         data.insert(QStringLiteral("time"), clockTime(player.time(now)));
         if (review) {
             QJsonArray gaps;
-            for (const LinkReview::Gap &gap :
-                 review->gaps.value(player.self ? QString() : player.nick))
+            for (const LinkReview::Gap &gap : gapsOf(*review, player))
                 gaps.append(QJsonObject{{QStringLiteral("step"), gap.step},
                                         {QStringLiteral("text"), gapText(gap)}});
             data.insert(QStringLiteral("gaps"), gaps);
@@ -190,7 +267,7 @@ QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,
     QJsonArray players;
     QString winner;
     for (const Race::Player &player : race.standings()) {
-        QJsonObject data = playerData(player, ownNick);
+        QJsonObject data = playerData(race, player, ownNick);
         data.insert(QStringLiteral("milliseconds"), player.time(now));
         players.append(data);
         if (player.finish == 1)

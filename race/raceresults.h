@@ -1,12 +1,13 @@
 #pragma once
 
+#include "race/race.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
 
 class QDateTime;
-class Race;
 
 // How a race is told back at its end: the log's lines, the data that the
 // bundled results pages draw, and the record kept in the race history.
@@ -49,11 +50,16 @@ struct LinkReview
 QString clockTime(qint64 ms);
 
 // One line a player, the players in the order of the standings, after a
-// line naming the target.
+// line naming the target; a part of a route that this copy did not see is
+// told after its player's line.
 QStringList logBlock(const Race &race, const QString &ownNick, qint64 now);
 
 // The review's lines for the log, after the results block.
 QStringList reviewLines(const Race &race, const QString &ownNick, const LinkReview &review);
+
+// Why the first to reach the target is now another player than before: an
+// earlier arrival announced later.
+QString verdictChanged(const Race &race, const QString &ownNick, const Race::Player &before);
 
 // The outcome in one line and every player's nick, result, clicks, time and
 // path, and the review once there is one; all of it text.

@@ -7,6 +7,13 @@
 // IRC server.
 namespace ConnectionLog {
 
+// A window starts its connection; until the server answers it tries again by
+// itself.
+inline QString connecting(const QString &server)
+{
+    return QStringLiteral("> Connecting to ") + server
+           + QStringLiteral("... If the server does not answer, the game tries again by itself.");
+}
 // The lobby's first connection, and the game window's once it is back.
 inline const QString Connected = QStringLiteral("> You are now connected to the server.");
 inline const QString ConnectedAgain = QStringLiteral("> Connected to the server again.");

@@ -30,10 +30,14 @@
         const stations = element('ol', 'stations');
         if (player.path.length === 0)
             stations.appendChild(element('li', 'station none', 'no article yet'));
-        // A step that no link makes is marked on the article it led to.
+        // A step that no link makes is marked on the article it led to, and
+        // so is one that this copy did not see.
         const gaps = new Map();
         for (const gap of player.gaps || [])
             gaps.set(gap.step + 1, gap.text);
+        const unseen = new Map();
+        for (const step of player.unseen || [])
+            unseen.set(step.step + 1, step.text);
         player.path.forEach(function (title, index) {
             let place = '';
             if (index === 0)
@@ -42,9 +46,12 @@
                 place += ' end';
             if (gaps.has(index))
                 place += ' gap';
+            else if (unseen.has(index))
+                place += ' unseen';
             const station = element('li', 'station' + place);
             const name = element('span', 'title', title);
-            name.title = gaps.has(index) ? title + ' (' + gaps.get(index) + ')' : title;
+            const note = gaps.get(index) || unseen.get(index);
+            name.title = note ? title + ' (' + note + ')' : title;
             station.appendChild(name);
             stations.appendChild(station);
         });
@@ -52,6 +59,12 @@
         if (gaps.size > 0) {
             const notes = element('ul', 'gaps');
             for (const text of gaps.values())
+                notes.appendChild(element('li', null, text));
+            section.appendChild(notes);
+        }
+        if (unseen.size > 0) {
+            const notes = element('ul', 'unseen');
+            for (const text of unseen.values())
                 notes.appendChild(element('li', null, text));
             section.appendChild(notes);
         }
@@ -100,7 +113,8 @@
         const tr = element('tr', player.result);
         tr.appendChild(element('td', 'nick', player.nick + (player.you ? ' (you)' : '')));
         tr.appendChild(element('td', 'result', player.caption));
-        tr.appendChild(element('td', 'clicks', String(player.clicks)));
+        tr.appendChild(element('td', 'clicks',
+                               (player.clicksAtLeast ? 'at least ' : '') + String(player.clicks)));
         tr.appendChild(element('td', 'time', player.time));
         return tr;
     }
