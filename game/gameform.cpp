@@ -59,7 +59,7 @@ constexpr int StartDrawMs = 5000;
 // After the first win is heard, announcements of earlier arrivals still
 // count this long: a line waits a second or so a line in the network's
 // queue behind a fast clicker's others.
-constexpr int VerdictGraceMs = 15000;
+constexpr int VerdictGraceMs = 10000;
 
 // A channel that somebody else runs: it has a topic (the game never sets
 // one), it is registered with the network's services, or it is crowded.
@@ -570,6 +570,8 @@ void TForm2::sayInGame(const QString &target, const QString &text)
 void TForm2::backInGameChannel()
 {
     m_inGameChannel = true;
+    if (m_joinedGameAt < 0)
+        m_joinedGameAt = now();
     int moves = 0;
     for (const auto &[target, text] : std::exchange(m_outbox, {})) {
         if (parse(text).kind == Kind::Navigate)
@@ -700,9 +702,11 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
     log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
         + QStringLiteral(" and won! Game over."));
     const Race::Player *winner = race().find(nickname);
-    // Nothing of the winner's route came before the win: this copy came
-    // after the race, from a list that still showed it.
-    if (!wasOver && !Started && winner && winner->path.size() == 1) {
+    // Nothing of the winner's route came before the win, which its
+    // announcement says was before this copy came: this copy came after the
+    // race, from a list that still showed it.
+    if (!wasOver && !Started && winner && winner->path.size() == 1 && claimedAt >= 0
+        && m_joinedGameAt >= 0 && claimedAt + ClaimClock::ToleranceMs < m_joinedGameAt) {
         m_endedBeforeStart = true;
         log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
     }

@@ -141,6 +141,7 @@ private:
     // In the game channel since this copy last joined it; what waits to be
     // said there meanwhile, and how many of this player's moves of it.
     bool m_inGameChannel = false;
+    qint64 m_joinedGameAt = -1;
     QList<QPair<QString, QString>> m_outbox;
     bool m_wasAway = false;
     // Nicks, folded, seen in the game channel: one who comes again is back.

@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -92,8 +93,10 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
         const QString log = copy.gameLog();
         return log.sliced(log.indexOf(ConnectionLog::Lost));
     };
-    QTRY_VERIFY(afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game"))
-                || afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
+    QTRY_VERIFY(afterTheLoss(*alice).contains(GameLog::backInGame(QStringLiteral("Bob"), QString()).chopped(1))
+                || afterTheLoss(*bob).contains(GameLog::backInGame(QStringLiteral("Alice"), QString()).chopped(1)));
+    QVERIFY(!afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game")));
+    QVERIFY(!afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
     QVERIFY(aliceGame.Started && bobGame.Started);
     for (const GameCopy *copy : {alice.get(), bob.get()})
         QCOMPARE(copy->gameLog().count(QStringLiteral("> You have marked yourself as ready")), 1);
@@ -148,9 +151,11 @@ void TestGameNetworkFaults::serverThatNeverAnswers()
     QTRY_COMPARE(silent.server.connectionCount(), 2);
     QVERIFY(silent.server.waitFor("QUIT :\r\n"));
 
-    // The window waits for a registration that never ends: no channel, no
-    // target shown, and closing still says its farewells and restarts.
-    QCOMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QString());
+    // The window waits for a registration that never ends: no channel, but
+    // the target shows and the log says that it is connecting; closing still
+    // says its farewells and restarts.
+    QCOMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Iliad"));
+    QVERIFY(silent.copy->gameLog().startsWith(ConnectionLog::connecting(QStringLiteral("127.0.0.1"))));
     game.close();
     QVERIFY(silent.server.waitFor("PRIVMSG #Alice :exit\r\n"));
     QVERIFY(silent.server.received().contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));

@@ -36,7 +36,8 @@ constexpr int BurstTimeoutMs = 300000;
 const QByteArray Sentinel = ":Sentinel!s@h PRIVMSG #quorvanerun :sentinel\r\n";
 
 // What the lobby logs on connecting, before anything from others.
-const QStringList Opening{ConnectionLog::Connected, ConnectionLog::Privacy};
+const QStringList Opening{ConnectionLog::connecting(QStringLiteral("127.0.0.1")),
+                          ConnectionLog::Connected, ConnectionLog::Privacy};
 
 } // namespace
 

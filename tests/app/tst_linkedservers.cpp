@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
@@ -150,14 +151,18 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
     QTest::keyClick(input, Qt::Key_Return);
     QTRY_VERIFY(dave.gameLog().endsWith(ConnectionLog::YouSaid + QStringLiteral("anyone there?")));
 
-    // When the servers join again, each sees the other come back, and the
-    // game goes on without starting anew.
+    // When the servers join again, each sees the other come back, told as
+    // back, and the game goes on without starting anew.
     oper.sendLine("CONNECT east.test");
     QTRY_VERIFY_WITH_TIMEOUT(linkedTo(m_probe, "east.test"), LinkTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(carol.gameLog().count(QStringLiteral("> Dave joined the game")), 2,
-                              LinkTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(dave.gameLog().count(QStringLiteral("> Carol joined the game")), 1,
-                              LinkTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(carol.gameLog().contains(GameLog::backInGame(
+                                 QStringLiteral("Dave"), QString()).chopped(1)),
+                             LinkTimeoutMs);
+    QCOMPARE(carol.gameLog().count(QStringLiteral("> Dave joined the game")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dave.gameLog().contains(GameLog::backInGame(
+                                 QStringLiteral("Carol"), QString()).chopped(1)),
+                             LinkTimeoutMs);
+    QCOMPARE(dave.gameLog().count(QStringLiteral("> Carol joined the game")), 0);
     const QString ready = QStringLiteral("> You have marked yourself as ready");
     QCOMPARE(carol.gameLog().count(ready), 1);
     QCOMPARE(dave.gameLog().count(ready), 1);

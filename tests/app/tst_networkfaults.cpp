@@ -71,13 +71,13 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     QVERIFY(copy->lobbyLog().endsWith(ConnectionLog::NotSent + QStringLiteral("anyone?")));
     QVERIFY(!copy->lobbyLog().contains(ConnectionLog::YouSaid));
 
-    // A copy started now opens its lobby and waits for the server; one that
-    // is closed while it waits ends at once.
+    // A copy started now opens its lobby and says that it waits for the
+    // server; one that is closed while it waits ends at once.
     auto fresh = std::make_unique<GameCopy>(server.host(), server.port(), UnreachableWiki,
                                             QStringLiteral("Fresh"));
     QVERIFY(fresh->windows->lobby.isVisible());
     QTRY_VERIFY(isUnconnected(fresh->windows->lobby.Vortex1));
-    QCOMPARE(fresh->lobbyLog(), QString());
+    QCOMPARE(fresh->lobbyLog(), ConnectionLog::connecting(server.host()));
     auto closedWhileWaiting = std::make_unique<GameCopy>(server.host(), server.port(),
                                                          UnreachableWiki, QStringLiteral("Gone"));
     QTRY_VERIFY(isUnconnected(closedWhileWaiting->windows->lobby.Vortex1));
@@ -99,7 +99,8 @@ void TestNetworkFaults::serverStoppedAndStartedUnderTheLobby()
     QTRY_COMPARE(fresh->gameListEntries(), QStringList{"Host - Iliad"});
     QCOMPARE(copy->lobbyLog().count(ConnectionLog::Connected), 2);
     QCOMPARE(copy->lobbyLog().count(ConnectionLog::Lost), 1);
-    QVERIFY(fresh->lobbyLog().startsWith(ConnectionLog::Connected));
+    QVERIFY(fresh->lobbyLog().startsWith(ConnectionLog::connecting(server.host()) + u'\n'
+                                         + ConnectionLog::Connected));
     typeChat(copy->lobbyControl<QPlainTextEdit>(QStringLiteral("Memo2")),
              QStringLiteral("back again"));
     QVERIFY(host->waitForLine(lineFrom("Waiting", "PRIVMSG " + Lobby + " :back again")) >= 0);

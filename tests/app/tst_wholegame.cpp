@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int PageTimeoutMs = 30000;
+// The verdict on who was first, and with it the history, waits ten seconds
+// after the first win for announcements that waited in queues.
+constexpr int VerdictTimeoutMs = 20000;
 
 QStringList historyLines()
 {
@@ -82,7 +85,10 @@ QRegularExpression blockLine(const Seen &player)
         QLatin1Char('^')
         + QRegularExpression::escape(
             QStringLiteral("> ") + player.nick + (player.you ? QStringLiteral(" (you)") : QString())
-            + (player.won ? QStringLiteral(" won: ") : QStringLiteral(" is still racing: "))
+            + (player.won             ? QStringLiteral(" won: ")
+               : player.path.isEmpty() ? QStringLiteral(" did not finish: ")
+                                       : QStringLiteral(" did not finish (on ") + player.path.last()
+                                             + QStringLiteral("): "))
             + clicks + QStringLiteral(", "))
         + QStringLiteral("\\d+:\\d\\d")
         + QRegularExpression::escape(QStringLiteral(", ") + player.stations().join(u" \u2192 "))
@@ -184,7 +190,8 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QCOMPARE(bobGame.TargetArticle, QStringLiteral("United_States"));
     QCOMPARE(bobGame.StartArticle, start);
     QVERIFY(bob->gameLog().startsWith(
-        QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
+        ConnectionLog::connecting(bob->settings.ServerHost)
+        + QStringLiteral("\n> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
     bobGame.Button1->click();
@@ -234,9 +241,10 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     everyCopyShowsTheShortestRoute({{alice.get(), true}, {bob.get(), true}, {carol.get(), false}},
                                    startArticle);
 
-    // Each copy keeps the race, once, in its player's history.
+    // Each copy keeps the race, once, in its player's history, once the
+    // announcements that waited in the network's queues have had their time.
+    QTRY_COMPARE_WITH_TIMEOUT(historyLines().mid(racesKept).size(), 3, VerdictTimeoutMs);
     const QStringList kept = historyLines().mid(racesKept);
-    QCOMPARE(kept.size(), 3);
     QStringList keepers;
     for (const QString &line : kept) {
         const QJsonObject race = QJsonDocument::fromJson(line.toUtf8()).object();
@@ -316,13 +324,15 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
             QVERIFY(player != players.end());
             QCOMPARE(route.value("you").toBool(), player->you);
             QCOMPARE(route.value("result").toString(),
-                     player->won ? QStringLiteral("won") : QStringLiteral("racing"));
+                     player->won ? QStringLiteral("won") : QStringLiteral("unfinished"));
             QCOMPARE(route.value("stations").toVariant().toStringList(), player->stations());
             const QStringList row = rows.at(i).toVariant().toStringList();
             QCOMPARE(row.at(0),
                      player->nick + (player->you ? QStringLiteral(" (you)") : QString()));
-            QCOMPARE(row.at(1),
-                     player->won ? QStringLiteral("Won") : QStringLiteral("Still racing"));
+            QCOMPARE(row.at(1), player->won            ? QStringLiteral("Won")
+                                : player->path.isEmpty() ? QStringLiteral("Did not finish")
+                                                         : QStringLiteral("Did not finish, on ")
+                                                               + player->path.last());
             QCOMPARE(row.at(2).toInt(), player->clicks());
             // The same time as the log's line.
             QVERIFY2(block.at(i).contains(QStringLiteral(", ") + row.at(3) + QStringLiteral(", ")),

@@ -109,13 +109,18 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
                                 m_peer->lines().size())
             >= 0);
 
-    // Once someone has won, the game is no longer open.
+    // Once someone has won, the game is no longer open: the host takes it
+    // off the lobbies' lists at once, and answers no "update2".
     QVERIFY(m_peer->join("#Host"));
     m_peer->sendLine("PRIVMSG #Host :ready");
     QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG #Host :ready")) >= 0);
+    const qsizetype beforeTheWin = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8() + "Iliad");
     QTRY_VERIFY(
         copy->gameLog().contains(QStringLiteral(" navigated to Iliad and won! Game over.")));
+    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :gameexit Iliad"),
+                                beforeTheWin)
+            >= 0);
     QVERIFY(m_peer->sync());
     const qsizetype before = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
