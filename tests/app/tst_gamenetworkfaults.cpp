@@ -93,8 +93,10 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
         const QString log = copy.gameLog();
         return log.sliced(log.indexOf(ConnectionLog::Lost));
     };
-    QTRY_VERIFY(afterTheLoss(*alice).contains(GameLog::backInGame(QStringLiteral("Bob"), QString()).chopped(1))
-                || afterTheLoss(*bob).contains(GameLog::backInGame(QStringLiteral("Alice"), QString()).chopped(1)));
+    QTRY_VERIFY(afterTheLoss(*alice).contains(
+                    GameLog::backInGame(QStringLiteral("Bob"), QString()).chopped(1))
+                || afterTheLoss(*bob).contains(
+                    GameLog::backInGame(QStringLiteral("Alice"), QString()).chopped(1)));
     QVERIFY(!afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game")));
     QVERIFY(!afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
     QVERIFY(aliceGame.Started && bobGame.Started);
@@ -155,7 +157,8 @@ void TestGameNetworkFaults::serverThatNeverAnswers()
     // the target shows and the log says that it is connecting; closing still
     // says its farewells and restarts.
     QCOMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Iliad"));
-    QVERIFY(silent.copy->gameLog().startsWith(ConnectionLog::connecting(QStringLiteral("127.0.0.1"))));
+    QVERIFY(
+        silent.copy->gameLog().startsWith(ConnectionLog::connecting(QStringLiteral("127.0.0.1"))));
     game.close();
     QVERIFY(silent.server.waitFor("PRIVMSG #Alice :exit\r\n"));
     QVERIFY(silent.server.received().contains("PRIVMSG #quorvanerun :gameexit Iliad\r\n"));

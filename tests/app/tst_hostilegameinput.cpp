@@ -243,8 +243,8 @@ void TestHostileGameInput::oddNicksAndTitlesInTheResults()
         lines.mid(lines.indexOf(QStringLiteral("> Results of the race to <b>Iliad</b>:")) + 1, 2);
     QCOMPARE(block.at(0),
              QStringLiteral("> {x}|`_ won: 1 click, 0:00, <i>Tilted</i> \u2192 <b>iliad</b>"));
-    QVERIFY2(block.at(1).startsWith(QStringLiteral("> [Br]^ did not finish (on ")
-                                    + oddPath.last() + QStringLiteral("): 5 clicks, ")),
+    QVERIFY2(block.at(1).startsWith(QStringLiteral("> [Br]^ did not finish (on ") + oddPath.last()
+                                    + QStringLiteral("): 5 clicks, ")),
              qPrintable(block.at(1)));
     QVERIFY2(block.at(1).endsWith(QStringLiteral(", ") + oddPath.join(u" \u2192 ")),
              qPrintable(block.at(1)));

@@ -155,13 +155,13 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
     // back, and the game goes on without starting anew.
     oper.sendLine("CONNECT east.test");
     QTRY_VERIFY_WITH_TIMEOUT(linkedTo(m_probe, "east.test"), LinkTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(carol.gameLog().contains(GameLog::backInGame(
-                                 QStringLiteral("Dave"), QString()).chopped(1)),
-                             LinkTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        carol.gameLog().contains(GameLog::backInGame(QStringLiteral("Dave"), QString()).chopped(1)),
+        LinkTimeoutMs);
     QCOMPARE(carol.gameLog().count(QStringLiteral("> Dave joined the game")), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(dave.gameLog().contains(GameLog::backInGame(
-                                 QStringLiteral("Carol"), QString()).chopped(1)),
-                             LinkTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dave.gameLog().contains(GameLog::backInGame(QStringLiteral("Carol"), QString()).chopped(1)),
+        LinkTimeoutMs);
     QCOMPARE(dave.gameLog().count(QStringLiteral("> Carol joined the game")), 0);
     const QString ready = QStringLiteral("> You have marked yourself as ready");
     QCOMPARE(carol.gameLog().count(ready), 1);

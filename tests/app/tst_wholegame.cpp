@@ -85,7 +85,7 @@ QRegularExpression blockLine(const Seen &player)
         QLatin1Char('^')
         + QRegularExpression::escape(
             QStringLiteral("> ") + player.nick + (player.you ? QStringLiteral(" (you)") : QString())
-            + (player.won             ? QStringLiteral(" won: ")
+            + (player.won              ? QStringLiteral(" won: ")
                : player.path.isEmpty() ? QStringLiteral(" did not finish: ")
                                        : QStringLiteral(" did not finish (on ") + player.path.last()
                                              + QStringLiteral("): "))
@@ -329,10 +329,10 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
             const QStringList row = rows.at(i).toVariant().toStringList();
             QCOMPARE(row.at(0),
                      player->nick + (player->you ? QStringLiteral(" (you)") : QString()));
-            QCOMPARE(row.at(1), player->won            ? QStringLiteral("Won")
-                                : player->path.isEmpty() ? QStringLiteral("Did not finish")
-                                                         : QStringLiteral("Did not finish, on ")
-                                                               + player->path.last());
+            QCOMPARE(row.at(1), player->won ? QStringLiteral("Won")
+                                : player->path.isEmpty()
+                                    ? QStringLiteral("Did not finish")
+                                    : QStringLiteral("Did not finish, on ") + player->path.last());
             QCOMPARE(row.at(2).toInt(), player->clicks());
             // The same time as the log's line.
             QVERIFY2(block.at(i).contains(QStringLiteral(", ") + row.at(3) + QStringLiteral(", ")),

@@ -118,9 +118,9 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
     m_peer->sendLine("PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8() + "Iliad");
     QTRY_VERIFY(
         copy->gameLog().contains(QStringLiteral(" navigated to Iliad and won! Game over.")));
-    QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :gameexit Iliad"),
-                                beforeTheWin)
-            >= 0);
+    QVERIFY(
+        m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :gameexit Iliad"), beforeTheWin)
+        >= 0);
     QVERIFY(m_peer->sync());
     const qsizetype before = m_peer->lines().size();
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -20,11 +21,13 @@ constexpr qint64 Now = 100000;
 // One thing the race is told. An empty nick is this player.
 struct Event
 {
-    enum Kind { Start, Page, Ready, Navigate, Exit, Rename, Names, Canonical };
+    enum Kind { Start, Page, Ready, Navigate, Exit, Rename, Names, Canonical, Lost, Back, Close };
     qint64 at;
     Kind kind;
     QString nick;
     QString address;
+    // When an announcement says its page was reached, on the sender's clock.
+    qint64 claimedAt = -1;
 };
 using Events = QList<Event>;
 
@@ -54,6 +57,26 @@ Event rename(qint64 at, const QString &nick, const QString &newNick)
     return {at, Event::Rename, nick, newNick};
 }
 
+// An announcement that says when its page was reached.
+Event claim(qint64 at, const QString &nick, const QString &address, qint64 claimedAt)
+{
+    return {at, Event::Navigate, nick, address, claimedAt};
+}
+// This copy's connection is lost, and it is back in the game's channel.
+Event lost(qint64 at)
+{
+    return {at, Event::Lost, {}, {}};
+}
+Event back(qint64 at)
+{
+    return {at, Event::Back, {}, {}};
+}
+// The verdict on who was first closes.
+Event closeVerdict()
+{
+    return {0, Event::Close, {}, {}};
+}
+
 // Other names of the target, joined by "|", where an address would go.
 Event names(const QString &titles)
 {
@@ -72,16 +95,16 @@ Race play(const QString &target, const Events &events)
     for (const Event &e : events) {
         switch (e.kind) {
         case Event::Start:
-            race.start();
+            race.start(e.at);
             break;
         case Event::Page:
             race.ownNavigation(e.address, e.at);
             break;
         case Event::Ready:
-            race.ready(e.nick);
+            race.ready(e.nick, e.at);
             break;
         case Event::Navigate:
-            race.navigation(e.nick, e.address, e.at);
+            race.navigation(e.nick, e.address, e.at, e.claimedAt);
             break;
         case Event::Exit:
             race.exit(e.nick, e.at);
@@ -94,6 +117,15 @@ Race play(const QString &target, const Events &events)
             break;
         case Event::Canonical:
             race.ownPageIdentified(e.address, e.at);
+            break;
+        case Event::Lost:
+            race.connectionLost(e.at);
+            break;
+        case Event::Back:
+            race.connectionBack(e.at);
+            break;
+        case Event::Close:
+            race.closeVerdict();
             break;
         }
     }
@@ -146,6 +178,11 @@ private slots:
     void reviewGapsAndPage();
     void historyLinesAreAppendedWhole();
     void historyFailureIsReported();
+    void stepsAcrossAnOutage_data();
+    void stepsAcrossAnOutage();
+    void whoWasFirst_data();
+    void whoWasFirst();
+    void changedVerdictIsExplained();
 };
 
 void TestRaceModel::standings_data()
@@ -363,9 +400,9 @@ void TestRaceModel::logBlock()
              QStringList({"> Results of the race to United States:",
                           "> Bob won: 1 click, 0:42, Chair \u2192 United States",
                           "> Carol left: 0 clicks, 0:00, Sofa",
-                          "> Alice (you) is still racing: 2 clicks, 1:05, Troy \u2192 Greece "
-                          "\u2192 Homer",
-                          "> Dora is still racing: 0 clicks, 0:00, no article yet"}));
+                          "> Alice (you) did not finish (on Homer): 2 clicks, 1:05, Troy "
+                          "\u2192 Greece \u2192 Homer",
+                          "> Dora did not finish: 0 clicks, 0:00, no article yet"}));
 }
 
 void TestRaceModel::oddNicksAndTitlesStayOnTheirLines()
@@ -376,12 +413,13 @@ void TestRaceModel::oddNicksAndTitlesStayOnTheirLines()
                                      navigate(1000, "{x}|`_", Base + "Iliad")});
     // An own nick is whatever the server let through.
     const QStringList block = RaceResults::logBlock(race, "Me\nYou", Now);
-    QCOMPARE(
-        block,
-        QStringList(
-            {"> Results of the race to Iliad:", "> {x}|`_ won: 0 clicks, 0:00, Iliad",
-             "> [Br]^ is still racing: 1 click, 1:40, <b>Bold</b> \u2192 A" + r + "> Eve won Iliad",
-             "> Me" + r + "You (you) is still racing: 0 clicks, 0:00, no article yet"}));
+    QCOMPARE(block, QStringList(
+                        {"> Results of the race to Iliad:", "> {x}|`_ won: 0 clicks, 0:00, Iliad",
+                         "> [Br]^ did not finish (on A" + r
+                             + "> Eve won Iliad): 1 click, 1:40, <b>Bold</b> "
+                               "\u2192 A"
+                             + r + "> Eve won Iliad",
+                         "> Me" + r + "You (you) did not finish: 0 clicks, 0:00, no article yet"}));
 }
 
 void TestRaceModel::pageData()
@@ -404,8 +442,8 @@ void TestRaceModel::pageData()
                           {"path", QJsonArray{"\"});alert(1)//", "Iliad"}}}));
     QCOMPARE(players.at(1).toObject(), QJsonObject({{"nick", "Alice"},
                                                     {"you", true},
-                                                    {"result", "racing"},
-                                                    {"caption", "Still racing"},
+                                                    {"result", "unfinished"},
+                                                    {"caption", "Did not finish, on Troy"},
                                                     {"clicks", 0},
                                                     {"time", "0:50"},
                                                     {"path", QJsonArray{"Troy"}}}));
@@ -553,6 +591,201 @@ void TestRaceModel::historyFailureIsReported()
     QVERIFY(!RaceHistory::append(data.filePath(QStringLiteral("quorvane/races.jsonl")),
                                  QJsonObject{{"target", "Iliad"}}, &error));
     QVERIFY(error.contains(data.filePath(QStringLiteral("quorvane"))));
+}
+
+void TestRaceModel::stepsAcrossAnOutage_data()
+{
+    QTest::addColumn<Events>("events");
+    // Steps of Bob's that the encyclopedia's links do not make.
+    QTest::addColumn<QList<int>>("gaps");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString b = Base;
+    const Events before{start(0), page(1000, b + "Troy"), navigate(2000, "Bob", b + "Milk")};
+    QTest::newRow("a step heard on both sides of this copy's outage is not seen")
+        << (Events(before) << lost(41000) << back(65000) << navigate(70000, "Bob", b + "Farm"))
+        << QList<int>{0}
+        << QStringList{"> Bob did not finish (on Farm): at least 1 click, 1:08, Milk \u2192 Farm",
+                       "> Bob: Milk \u2192 Farm not seen: this copy was disconnected from 0:40 "
+                       "to 1:04"};
+    QTest::newRow("a jump that no outage explains is still marked")
+        << (Events(before) << navigate(3000, "Bob", b + "Farm") << lost(41000) << back(65000)
+                           << navigate(70000, "Bob", b + "Cow"))
+        << QList<int>{0, 1}
+        << QStringList{"> Bob did not finish (on Cow): at least 2 clicks, 1:08, Milk \u2192 Farm "
+                       "\u2192 Cow",
+                       "> Bob: Farm \u2192 Cow not seen: this copy was disconnected from 0:40 to "
+                       "1:04",
+                       "> Bob: no link from Milk to Farm"};
+    QTest::newRow("an outage before the player's first page spans none of their steps")
+        << Events{start(0),
+                  page(1000, b + "Troy"),
+                  lost(1500),
+                  back(1800),
+                  navigate(2000, "Bob", b + "Milk"),
+                  navigate(3000, "Bob", b + "Farm")}
+        << QList<int>{0}
+        << QStringList{"> Bob did not finish (on Farm): 1 click, 1:08, Milk \u2192 Farm",
+                       "> Bob: no link from Milk to Farm"};
+    QTest::newRow("two outages between two pages")
+        << (Events(before) << lost(10000) << back(12000) << lost(20000) << back(21000)
+                           << navigate(30000, "Bob", b + "Farm"))
+        << QList<int>{}
+        << QStringList{"> Bob did not finish (on Farm): at least 1 click, 1:08, Milk \u2192 Farm",
+                       "> Bob: Milk \u2192 Farm not seen: this copy was disconnected from 0:09 "
+                       "to 0:11",
+                       "> Bob: Milk \u2192 Farm not seen: this copy was disconnected from 0:19 "
+                       "to 0:20"};
+    QTest::newRow("an outage that is not over yet")
+        << (Events(before) << lost(10000) << navigate(30000, "Bob", b + "Farm")) << QList<int>{0}
+        << QStringList{"> Bob did not finish (on Farm): 1 click, 1:08, Milk \u2192 Farm",
+                       "> Bob: no link from Milk to Farm"};
+}
+
+void TestRaceModel::stepsAcrossAnOutage()
+{
+    QFETCH(Events, events);
+    QFETCH(QList<int>, gaps);
+    QFETCH(QStringList, expected);
+
+    const Race race = play(QStringLiteral("Iliad"), events);
+    const Race::Player *bob = race.find(QStringLiteral("Bob"));
+    QVERIFY(bob);
+    RaceResults::LinkReview review;
+    for (int step : gaps)
+        review.gaps[QStringLiteral("Bob")]
+            << RaceResults::LinkReview::Gap{step, bob->path.at(step), bob->path.at(step + 1)};
+    QStringList told;
+    for (const QString &line : RaceResults::logBlock(race, QStringLiteral("Alice"), 70000))
+        if (line.startsWith(QStringLiteral("> Bob")))
+            told << line;
+    told << RaceResults::reviewLines(race, QStringLiteral("Alice"), review);
+    QCOMPARE(told, expected);
+
+    // The page and the history tell the same of Bob.
+    const auto bobOf = [](const QJsonObject &data) {
+        for (const QJsonValue player : data.value("players").toArray())
+            if (player.toObject().value("nick") == QStringLiteral("Bob"))
+                return player.toObject();
+        return QJsonObject();
+    };
+    const QJsonObject shown = bobOf(RaceResults::pageData(race, "Alice", 70000, &review));
+    const QJsonObject kept =
+        bobOf(RaceResults::historyRecord(race, "Alice", 70000, QDateTime::currentDateTimeUtc()));
+    for (const QJsonObject &player : {shown, kept}) {
+        QCOMPARE(player.value("clicksAtLeast").toBool(), bob->clicksAtLeast());
+        QCOMPARE(player.value("unseen").toArray().size(), bob->unseen.size());
+    }
+    // A jump where this copy was away is no sign of a missing link.
+    const qsizetype marked = std::count_if(gaps.cbegin(), gaps.cend(), [bob](int step) {
+        return std::none_of(bob->unseen.cbegin(), bob->unseen.cend(),
+                            [step](const Race::Unseen &unseen) { return unseen.step == step; });
+    });
+    QCOMPARE(shown.value("gaps").toArray().size(), marked);
+}
+
+void TestRaceModel::whoWasFirst_data()
+{
+    QTest::addColumn<Events>("events");
+    // The finishers, first first.
+    QTest::addColumn<QStringList>("expected");
+
+    // A race on clocks that read the time of day, as the game's do.
+    constexpr qint64 T = 1798000000000;
+    const QString b = Base;
+    const QString target = b + "Iliad";
+    // Alice and Bob on their starts, each line heard 100 ms after it was said.
+    const Events starts{start(T),
+                        page(T + 100, b + "Troy"),
+                        ready(T, "Alice"),
+                        ready(T, "Bob"),
+                        claim(T + 200, "Alice", b + "Milk", T + 100),
+                        claim(T + 300, "Bob", b + "Tea", T + 200)};
+    QTest::newRow("heard in the order reached")
+        << (Events(starts) << claim(T + 10100, "Alice", target, T + 10000)
+                           << claim(T + 12100, "Bob", target, T + 12000))
+        << QStringList{"Alice", "Bob"};
+    QTest::newRow("an earlier arrival heard later wins")
+        << (Events(starts) << claim(T + 12100, "Bob", target, T + 12000)
+                           << claim(T + 17500, "Alice", target, T + 10000))
+        << QStringList{"Alice", "Bob"};
+    QTest::newRow("an earlier arrival than this player's own")
+        << (Events(starts) << page(T + 12000, target)
+                           << claim(T + 17500, "Alice", target, T + 10000))
+        << QStringList{"Alice", "you"};
+    QTest::newRow("this player first, the other's later claim heard first")
+        << (Events(starts) << claim(T + 12100, "Bob", target, T + 12000) << page(T + 12050, target))
+        << QStringList{"Bob", "you"};
+    QTest::newRow("a clock minutes off goes by arrival")
+        << Events{start(T),
+                  page(T + 100, b + "Troy"),
+                  ready(T, "Alice"),
+                  claim(T + 200, "Alice", b + "Milk", T - 180000 + 100),
+                  claim(T + 300, "Bob", b + "Tea", T + 200),
+                  claim(T + 12100, "Bob", target, T + 12000),
+                  claim(T + 17500, "Alice", target, T - 180000 + 10000)}
+        << QStringList{"Bob", "Alice"};
+    QTest::newRow("a claim before the player's previous page goes by arrival")
+        << (Events(starts) << claim(T + 9100, "Alice", b + "Homer", T + 9000)
+                           << claim(T + 12100, "Bob", target, T + 12000)
+                           << claim(T + 17500, "Alice", target, T + 5000))
+        << QStringList{"Bob", "Alice"};
+    QTest::newRow("a claim before the race started goes by arrival") << Events{
+        ready(T + 5000, "Bob"), claim(T + 600, "Alice", b + "Milk", T + 500),
+        claim(T + 5200, "Bob", b + "Tea", T + 5100), claim(T + 12100, "Bob", target, T + 12000),
+        claim(T + 13000, "Alice", target, T + 1500)} << QStringList{"Bob", "Alice"};
+    QTest::newRow("a claim long before it was heard goes by arrival")
+        << (Events(starts) << claim(T + 12100, "Bob", target, T + 12000)
+                           << claim(T + 60000, "Alice", target, T + 10000))
+        << QStringList{"Bob", "Alice"};
+    QTest::newRow("an older copy without a time word goes by arrival")
+        << (Events(starts) << navigate(T + 11000, "Carol", b + "Sofa")
+                           << navigate(T + 11900, "Carol", target)
+                           << claim(T + 12100, "Bob", target, T + 12000))
+        << QStringList{"Carol", "Bob"};
+    QTest::newRow("an older copy heard after a claim of an earlier arrival")
+        << (Events(starts) << navigate(T + 11000, "Carol", b + "Sofa")
+                           << claim(T + 12100, "Bob", target, T + 11500)
+                           << navigate(T + 12050, "Carol", target))
+        << QStringList{"Bob", "Carol"};
+    QTest::newRow("once the verdict is in, a later claim comes after")
+        << (Events(starts) << claim(T + 12100, "Bob", target, T + 12000) << closeVerdict()
+                           << claim(T + 17500, "Alice", target, T + 10000))
+        << QStringList{"Bob", "Alice"};
+}
+
+void TestRaceModel::whoWasFirst()
+{
+    QFETCH(Events, events);
+    QFETCH(QStringList, expected);
+
+    const Race race = play(QStringLiteral("Iliad"), events);
+    QStringList finishers;
+    for (const Race::Player &player : race.standings())
+        if (player.finish > 0)
+            finishers << (player.self ? QStringLiteral("you") : player.nick);
+    QCOMPARE(finishers, expected);
+    QCOMPARE(race.leader()->self ? QStringLiteral("you") : race.leader()->nick, expected.first());
+}
+
+void TestRaceModel::changedVerdictIsExplained()
+{
+    constexpr qint64 T = 1798000000000;
+    Race race(Base, QStringLiteral("Iliad"));
+    race.start(T);
+    race.ownNavigation(Base + "Troy", T + 100);
+    race.navigation(QStringLiteral("Alice"), Base + "Milk", T + 200, T + 100);
+    race.ownNavigation(Base + "Iliad", T + 12000);
+    const Race::Player before = *race.leader();
+    QVERIFY(before.self);
+    race.navigation(QStringLiteral("Alice"), Base + "Iliad", T + 17500, T + 10000);
+    QCOMPARE(race.leader()->nick, QStringLiteral("Alice"));
+    QCOMPARE(RaceResults::verdictChanged(race, QStringLiteral("Bob"), before),
+             QStringLiteral("> Alice reached Iliad 2.0 s before you; Alice's announcement waited "
+                            "in the network's queue."));
+    const QJsonObject data = RaceResults::pageData(race, QStringLiteral("Bob"), T + 18000);
+    QVERIFY(
+        data.value("outcome").toString().startsWith(QStringLiteral("Alice reached Iliad first")));
 }
 
 QTEST_GUILESS_MAIN(TestRaceModel)
