@@ -60,6 +60,9 @@ constexpr int StartDrawMs = 5000;
 // count this long: a line waits a second or so a line in the network's
 // queue behind a fast clicker's others.
 constexpr int VerdictGraceMs = 10000;
+// Back after an outage, what this player did meanwhile waits this long at
+// most for the others to be back too.
+constexpr int AwaitReturnMs = 10000;
 
 // A channel that somebody else runs: it has a topic (the game never sets
 // one), it is registered with the network's services, or it is crowded.
@@ -75,6 +78,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
     , m_update2Answer(new QTimer(this))
+    , m_awaitDeadline(new QTimer(this))
     , m_verdictGrace(new QTimer(this))
     , m_startDeadline(new QTimer(this))
 {
@@ -103,6 +107,9 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
             kicked(channel, by, reason);
     };
     m_update2Answer->setSingleShot(true);
+    m_awaitDeadline->setSingleShot(true);
+    m_awaitDeadline->setInterval(AwaitReturnMs);
+    connect(m_awaitDeadline, &QTimer::timeout, this, guarded(this, &TForm2::releaseOutbox));
     m_verdictGrace->setSingleShot(true);
     m_verdictGrace->setInterval(VerdictGraceMs);
     connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
@@ -401,6 +408,8 @@ void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, cons
     if (!Vortex1->SameName(Channel, GameChannel))
         return;
     const QString folded = Vortex1->FoldName(Nickname);
+    if (m_awaited.remove(folded) && m_awaited.isEmpty())
+        releaseOutbox();
     const Race::Player *known = race().find(Nickname);
     if (known || m_seenInChannel.contains(folded))
         log(GameLog::backInGame(Nickname, known && !known->path.isEmpty()
@@ -431,7 +440,7 @@ void TForm2::Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Ar
 {
     if (!Vortex1->SameName(Channel, GameChannel))
         return;
-    backInGameChannel();
+    backInGameChannel(Arrival);
     if (!IsHost)
         return;
     if (!m_channelChecked) {
@@ -537,6 +546,8 @@ void TForm2::Vortex1ConnectionLost(const QString &)
     m_rejoining = true;
     m_inGameChannel = false;
     m_wasAway = true;
+    m_awaited.clear();
+    m_awaitDeadline->stop();
     race().connectionLost(now());
     // What was said and had not left yet goes before whatever was said since.
     QList<QPair<QString, QString>> unsent;
@@ -565,13 +576,35 @@ void TForm2::sayInGame(const QString &target, const QString &text)
         m_outbox.append({target, text});
 }
 
-// In the game channel again: what waited goes out first, and after a lost
-// connection the player hears what it means.
-void TForm2::backInGameChannel()
+// In the game channel: what waited goes out first. Back after a lost
+// connection, it waits for the players who raced here before and are not
+// back yet, for a while.
+void TForm2::backInGameChannel(const ChannelArrival &arrival)
 {
-    m_inGameChannel = true;
     if (m_joinedGameAt < 0)
         m_joinedGameAt = now();
+    if (!m_wasAway) {
+        releaseOutbox();
+        return;
+    }
+    race().connectionBack(now());
+    m_awaited.clear();
+    for (const Race::Player &player : race().standings())
+        if (!player.self && player.outcome != Race::Outcome::Left)
+            m_awaited.insert(Vortex1->FoldName(player.nick));
+    for (const QString &nick : arrival.nicks)
+        m_awaited.remove(Vortex1->FoldName(nick));
+    if (m_awaited.isEmpty())
+        releaseOutbox();
+    else
+        m_awaitDeadline->start();
+}
+
+void TForm2::releaseOutbox()
+{
+    m_awaitDeadline->stop();
+    m_awaited.clear();
+    m_inGameChannel = true;
     int moves = 0;
     for (const auto &[target, text] : std::exchange(m_outbox, {})) {
         if (parse(text).kind == Kind::Navigate)
@@ -580,7 +613,6 @@ void TForm2::backInGameChannel()
     }
     if (m_wasAway) {
         m_wasAway = false;
-        race().connectionBack(now());
         if (Started)
             log(GameLog::backAfterOutage(moves));
     }

@@ -99,7 +99,8 @@ private:
     // game channel, and waits, in order, while it is not.
     void sayInGame(const QString &target, const QString &text);
     bool inGameChannel() const;
-    void backInGameChannel();
+    void backInGameChannel(const ChannelArrival &arrival);
+    void releaseOutbox();
     QString leaderKey(const Race::Player *player) const;
     void verdictChanged(const QString &leaderBefore);
     void closeVerdict();
@@ -144,6 +145,10 @@ private:
     qint64 m_joinedGameAt = -1;
     QList<QPair<QString, QString>> m_outbox;
     bool m_wasAway = false;
+    // Back after an outage, the moves made meanwhile wait a while for the
+    // players not back yet (folded nicks), who would not hear them otherwise.
+    QSet<QString> m_awaited;
+    QTimer *m_awaitDeadline;
     // Nicks, folded, seen in the game channel: one who comes again is back.
     QSet<QString> m_seenInChannel;
     // This player's winning announcement, told again to whoever comes once

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,8 +9,9 @@
 struct ChannelArrival
 {
     QString topic;
-    // Everyone in it, us included.
+    // Everyone in it, us included, and their nicks.
     int users = 0;
+    QStringList nicks;
     // We are its operator: alone in a channel that did not exist before,
     // the server makes its creator one.
     bool operatorStatus = false;

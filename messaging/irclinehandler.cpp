@@ -625,6 +625,7 @@ void IrcLineHandler::surveyNames(const Message &message)
             name = name.sliced(1);
         }
         ++survey->arrival.users;
+        survey->arrival.nicks.append(text(name));
         if (isOwnNick(name))
             survey->arrival.operatorStatus = chief;
         else if (isServicesNick(name))

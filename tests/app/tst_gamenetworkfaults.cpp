@@ -1,19 +1,28 @@
 #include "game/browserview.h"
 #include "game/gamelog.h"
 #include "messaging/vortex.h"
+#include "race/racehistory.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
 #include "tests/support/ngircdserver.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/silentcopy.h"
 #include "tests/support/trickledcopy.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 #include "ui/connectionlog.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -38,6 +47,74 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 constexpr int ReconnectTimeoutMs = 20000;
 constexpr int PageTimeoutMs = 30000;
+// The history takes a race once its verdict is in, ten seconds after the win.
+constexpr int VerdictTimeoutMs = 20000;
+
+// Clicks the first link of the page to another article (neither the target
+// nor a part of this page) and waits for it to load; gives the article as
+// its announcement names it.
+QString followLink(TForm2 &game, const QString &base)
+{
+    auto *view = game.findChild<BrowserView *>(QStringLiteral("brws"));
+    const QString href =
+        runPageScript(
+            view->page(),
+            QStringLiteral(
+                "(() => { const a = [...document.querySelectorAll('#mw-content-text a[href]')]"
+                ".find(a => a.href.startsWith('%1') && !/[#?]/.test(a.href)"
+                " && !/United_States|USA/.test(a.href)"
+                " && a.href !== location.href);"
+                " if (!a) return ''; a.click(); return a.href; })()")
+                .arg(base))
+            .toString();
+    if (href.isEmpty() || !QTest::qWaitFor([&] { return view->url() == QUrl(href); }, 30000))
+        return {};
+    return href.sliced(base.size());
+}
+
+// Each player's clicks and route, as a copy's results block tells them.
+QMap<QString, QString> toldRoutes(const GameCopy &copy)
+{
+    static const QRegularExpression line(QStringLiteral(
+        "^> (\\w+)(?: \\(you\\))? [^:]+: (?:at least )?(\\d+ clicks?), \\d+:\\d\\d, (.*)$"));
+    QMap<QString, QString> routes;
+    const QStringList lines = copy.gameLog().split(QLatin1Char('\n'));
+    for (qsizetype i = lines.indexOf(QStringLiteral("> Results of the race to United States:")) + 1;
+         i > 0 && i < lines.size(); ++i) {
+        const QRegularExpressionMatch found = line.match(lines.at(i));
+        if (found.hasMatch())
+            routes.insert(found.captured(1),
+                          found.captured(2) + QStringLiteral(": ") + found.captured(3));
+    }
+    return routes;
+}
+
+QStringList noLinkLines(const GameCopy &copy)
+{
+    return copy.gameLog().split(QLatin1Char('\n')).filter(QStringLiteral(": no link from "));
+}
+
+QStringList historyLines()
+{
+    QFile file(RaceHistory::defaultFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Each player's path and clicks in a history line, and its winner.
+QMap<QString, QString> keptRoutes(const QString &line)
+{
+    const QJsonObject race = QJsonDocument::fromJson(line.toUtf8()).object();
+    QMap<QString, QString> routes{{QStringLiteral("winner"), race.value("winner").toString()}};
+    for (const QJsonValue player : race.value("players").toArray()) {
+        const QJsonObject data = player.toObject();
+        routes.insert(data.value("nick").toString(),
+                      QString::number(data.value("clicks").toInt()) + QStringLiteral(": ")
+                          + data.value("path").toVariant().toStringList().join(u'>'));
+    }
+    return routes;
+}
 
 } // namespace
 
@@ -76,6 +153,11 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
     QTest::keyClick(input, Qt::Key_Return);
     QVERIFY(bob->gameLog().endsWith(ConnectionLog::NotSent + QStringLiteral("hello?")));
 
+    // Meanwhile each player follows a link of the page.
+    const QString aliceMove = followLink(aliceGame, base);
+    const QString bobMove = followLink(bobGame, base);
+    QVERIFY(!aliceMove.isEmpty() && !bobMove.isEmpty());
+
     // The server comes back: both rejoin their channels, the host, its game
     // still open, advertises it again, and the one who rejoined first sees
     // the other come back. Started players stay started, once.
@@ -104,7 +186,20 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
         QCOMPARE(copy->gameLog().count(QStringLiteral("> You have marked yourself as ready")), 1);
     QCOMPARE(aliceGame.GameChannel, QStringLiteral("#Alice"));
 
+    // The moves made while the server was down reach the other once both are
+    // back, and each player hears that they went out late.
+    QTRY_VERIFY_WITH_TIMEOUT(bob->gameLog().contains(QStringLiteral("> Alice is at ") + aliceMove),
+                             ReconnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ") + bobMove),
+                             ReconnectTimeoutMs);
+    for (const GameCopy *copy : {alice.get(), bob.get()})
+        QCOMPARE(copy->gameLog().count(GameLog::backAfterOutage(1)), 1);
+
     // The race goes on to its end, seen by both.
+    const qsizetype racesKept = historyLines().size();
+    const QString bobNext = followLink(bobGame, base);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ") + bobNext),
+                             PageTimeoutMs);
     bobGame.findChild<BrowserView *>(QStringLiteral("brws"))
         ->navigate(base + QStringLiteral("USA"));
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -112,6 +207,19 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
         PageTimeoutMs);
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob navigated to United_States and won! Game over.")));
+
+    // Both tell the same race: every player's route and clicks alike, the
+    // same steps marked as made by no link, once the encyclopedia has been
+    // asked; and both histories keep it alike.
+    for (const GameCopy *copy : {alice.get(), bob.get()})
+        QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Shortest route")),
+                                 PageTimeoutMs);
+    QCOMPARE(toldRoutes(*alice), toldRoutes(*bob));
+    QCOMPARE(toldRoutes(*alice).size(), 2);
+    QCOMPARE(noLinkLines(*alice), noLinkLines(*bob));
+    QTRY_COMPARE_WITH_TIMEOUT(historyLines().size(), racesKept + 2, VerdictTimeoutMs);
+    const QStringList kept = historyLines().mid(racesKept);
+    QCOMPARE(keptRoutes(kept.at(0)), keptRoutes(kept.at(1)));
     QCOMPARE(dialogs.boxes.size(), 0);
 
     aliceGame.close();
