@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "race/racehistory.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/ngircdserver.h"
@@ -25,6 +26,9 @@ constexpr int PageTimeoutMs = 30000;
 // The verdict on who was first, and with it the history, waits ten seconds
 // after the first win for announcements that waited in queues.
 constexpr int VerdictTimeoutMs = 20000;
+// A host says at once that its race is over; the line may wait its turn
+// behind the race's last ones.
+constexpr int DelistTimeoutMs = 5000;
 
 QStringList historyLines()
 {
@@ -110,6 +114,7 @@ private slots:
     void init();
     void hostJoinersAndLateJoinerPlayToTheEnd_data();
     void hostJoinersAndLateJoinerPlayToTheEnd();
+    void anEndedRaceIsDelistedAndToldToNewcomers();
 
 private:
     std::unique_ptr<GameCopy> newCopy(const QString &nick);
@@ -268,6 +273,69 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QVERIFY(carolGame.close());
     QCOMPARE(bob->restarts, 1);
     QCOMPARE(carol->restarts, 1);
+}
+
+void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
+{
+    const QString base = m_encyclopedia->articleBaseUrl();
+    const auto copy = [&](const QString &nick) {
+        return std::make_unique<GameCopy>(m_server->host(), m_server->port(), base, nick);
+    };
+    auto alice = copy(QStringLiteral("Alice"));
+    auto bob = copy(QStringLiteral("Bob"));
+    auto dora = copy(QStringLiteral("Dora"));
+    QTRY_VERIFY(alice->lobbyConnected() && bob->lobbyConnected() && dora->lobbyConnected());
+    alice->hostGame(QStringLiteral("United States"));
+    QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
+    QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
+    bob->joinListedGame(0);
+    TForm2 &aliceGame = alice->windows->game;
+    TForm2 &bobGame = bob->windows->game;
+    QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Bob joined the game")));
+    bobGame.Button1->click();
+    QTRY_VERIFY(aliceGame.Started);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ")),
+                             PageTimeoutMs);
+
+    // Bob wins: the host takes the game off every lobby's list at once, while
+    // its window stays open on the results.
+    const qsizetype racesKept = historyLines().size();
+    bobGame.findChild<BrowserView *>(QStringLiteral("brws"))->navigate(base + "United_States");
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral(
+                                 "> Bob navigated to United_States and won! Game over.")),
+                             PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dora->gameListEntries(), QStringList(), DelistTimeoutMs);
+    QVERIFY(aliceGame.isVisible());
+
+    // Carol comes from a list that still showed the game: she is told that
+    // the race is over and who won it, is started into no race of her own,
+    // and keeps nothing of it; the players looking at their results see
+    // nothing of her but her arrival.
+    auto carol = copy(QStringLiteral("Carol"));
+    QTRY_VERIFY(carol->lobbyConnected());
+    carol->openGame(m_server->host(), QStringLiteral("Carol"), QStringLiteral("#Alice"),
+                    QStringLiteral("United_States"), false, aliceGame.StartArticle);
+    TForm2 &carolGame = carol->windows->game;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        carol->gameLog().contains(GameLog::overBeforeYouCame(QStringLiteral("Bob"))),
+        PageTimeoutMs);
+    QVERIFY(carol->gameLog().contains(
+        QStringLiteral("> Bob navigated to United_States and won! Game over.")));
+    QTRY_COMPARE_WITH_TIMEOUT(carolGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
+                              QUrl(carol->settings.GameOverPageUrl), PageTimeoutMs);
+    QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Carol joined the game")));
+    QTRY_COMPARE_WITH_TIMEOUT(historyLines().size(), racesKept + 2, VerdictTimeoutMs);
+    // Carol's own verdict has had its time too.
+    QTest::qWait(VerdictTimeoutMs / 2 + 1000);
+    QCOMPARE(historyLines().size(), racesKept + 2);
+    QVERIFY(!carolGame.Started);
+    QVERIFY(carolGame.Button1->isEnabled());
+    QCOMPARE(alice->gameLog().count(QStringLiteral("> Bob navigated to United_States")), 1);
+    QVERIFY(!alice->gameLog().contains(QStringLiteral("> Bob is at United_States")));
+    QCOMPARE(bobGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
+             QUrl(bob->settings.WinPageUrl));
+    for (const QString &line : historyLines().mid(racesKept))
+        QVERIFY2(!line.contains(QStringLiteral("Carol")), qPrintable(line));
 }
 
 void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, GameCopy &carol)
