@@ -1,4 +1,5 @@
 #include "game/announcement.h"
+#include "messaging/channelmessages.h"
 
 #include <QTest>
 
@@ -48,6 +49,16 @@ void TestAnnouncement::addressFitsOneMessage()
     const QString built = navigateMessage(address, room);
     QCOMPARE(built, message);
     QVERIFY(built.toUtf8().size() <= room);
+
+    // The moment the page was reached follows the address and takes its room
+    // from it; the receivers still read the address first.
+    constexpr qint64 ReachedAt = 1798000000123;
+    const QString moment = QStringLiteral(" 1798000000123");
+    const QString timed = navigateMessage(address, room + int(moment.size()), ReachedAt);
+    QCOMPARE(timed, message + moment);
+    const ChannelMessages::Message read = ChannelMessages::parse(timed);
+    QCOMPARE(read.word, ChannelMessages::parse(message).word);
+    QCOMPARE(read.reachedAt, ReachedAt);
 }
 
 QTEST_GUILESS_MAIN(TestAnnouncement)

@@ -17,6 +17,8 @@ private slots:
     void composeText();
     void composeGameWithStart_data();
     void composeGameWithStart();
+    void navigateMoment_data();
+    void navigateMoment();
     void kindsOfChannel_data();
     void kindsOfChannel();
 };
@@ -83,6 +85,38 @@ void TestChannelMessages::parseText()
     QCOMPARE(message.kind, kind);
     QCOMPARE(message.word, word);
     QCOMPARE(message.start, start);
+}
+
+void TestChannelMessages::navigateMoment_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<qint64>("reachedAt");
+
+    const QString page = QStringLiteral("http://x/wiki/Iliad");
+    QTest::newRow("the moment after the address")
+        << "navigate " + page + " " + momentWord(1798000000123) << page << qint64(1798000000123);
+    QTest::newRow("an older copy's navigate says no moment")
+        << "navigate " + page << page << qint64(-1);
+    QTest::newRow("a moment that is no number says nothing")
+        << "navigate " + page + " soon" << page << qint64(-1);
+    QTest::newRow("a negative moment says nothing")
+        << "navigate " + page + " -5" << page << qint64(-1);
+    QTest::newRow("a moment too long to be one says nothing")
+        << "navigate " + page + " 99999999999999999999" << page << qint64(-1);
+    QTest::newRow("only a navigate carries a moment")
+        << QStringLiteral("game Iliad 1798000000123") << QStringLiteral("Iliad") << qint64(-1);
+}
+
+void TestChannelMessages::navigateMoment()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(qint64, reachedAt);
+
+    const Message message = parse(text);
+    QCOMPARE(message.word, address);
+    QCOMPARE(message.reachedAt, reachedAt);
 }
 
 void TestChannelMessages::composeText_data()
