@@ -370,6 +370,7 @@ void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
     // after a lost connection, the players are in the channel already, and
     // know this player by the nick it had: it is taken back once free.
     if (!rejoining) {
+        m_joinedGameAt = now();
         if (IsHost)
             GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
         Vortex1->KeepNick(Vortex1->IrcOptions.MyNick);
@@ -581,8 +582,6 @@ void TForm2::sayInGame(const QString &target, const QString &text)
 // back yet, for a while.
 void TForm2::backInGameChannel(const ChannelArrival &arrival)
 {
-    if (m_joinedGameAt < 0)
-        m_joinedGameAt = now();
     if (!m_wasAway) {
         releaseOutbox();
         return;
@@ -681,11 +680,11 @@ void TForm2::brwsNavigateComplete2(const QString &url)
 {
     const qint64 at = now();
     const Race::Step step = race().ownNavigation(url, at);
-    if (step.announced)
-        sayInGame(GameChannel, navigateMessage(url, Vortex1->TextRoom(GameChannel), at));
+    if (step.announced) {
+        m_lastAnnouncement = navigateMessage(url, Vortex1->TextRoom(GameChannel), at);
+        sayInGame(GameChannel, m_lastAnnouncement);
+    }
     if (step.won) {
-        if (step.announced)
-            m_winAnnouncement = navigateMessage(url, Vortex1->TextRoom(GameChannel), at);
         ownWin();
     } else if (step.announced && m_backToResults) {
         // The race is over, yet the view is on an article again before the
@@ -706,6 +705,7 @@ void TForm2::brwsPageIdentified(const QString &, const QString &canonicalUrl)
 
 void TForm2::ownWin()
 {
+    m_winAnnouncement = m_lastAnnouncement;
     const Race::Player *leader = race().leader();
     if (leader && leader->self) {
         log(Rule);
@@ -742,9 +742,9 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
         m_endedBeforeStart = true;
         log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
     }
-    endGame(m_settings.GameOverPageUrl);
     if (wasOver && leaderKey(race().leader()) != leaderBefore)
         verdictChanged(leaderBefore);
+    endGame(m_settings.GameOverPageUrl);
 }
 
 // Who a player is, for telling whether the first to finish has changed: this

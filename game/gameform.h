@@ -142,6 +142,7 @@ private:
     // In the game channel since this copy last joined it; what waits to be
     // said there meanwhile, and how many of this player's moves of it.
     bool m_inGameChannel = false;
+    // When this copy first asked to join the game channel.
     qint64 m_joinedGameAt = -1;
     QList<QPair<QString, QString>> m_outbox;
     bool m_wasAway = false;
@@ -151,8 +152,9 @@ private:
     QTimer *m_awaitDeadline;
     // Nicks, folded, seen in the game channel: one who comes again is back.
     QSet<QString> m_seenInChannel;
-    // This player's winning announcement, told again to whoever comes once
-    // the race is over.
+    // This player's last announcement, and the one that won, told again to
+    // whoever comes once the race is over.
+    QString m_lastAnnouncement;
     QString m_winAnnouncement;
     // Who reached the target first may still change while announcements
     // that waited in the network's queues come in.

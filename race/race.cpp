@@ -7,7 +7,7 @@
 
 int Race::Player::clicks() const
 {
-    return std::max(0, int(path.size()) - 1);
+    return std::max(cameLate ? 1 : 0, int(path.size()) - 1);
 }
 
 qint64 Race::Player::time(qint64 now) const
@@ -76,6 +76,7 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
         step.won = target && player.outcome != Outcome::Won;
         step.wonAgain = target && player.outcome == Outcome::Won;
         if (player.outcome != Outcome::Won) {
+            player.cameLate = player.path.isEmpty() && target;
             if (!player.path.isEmpty())
                 for (const Outage &outage : std::as_const(m_outages))
                     if (outage.from >= player.lastHeardAt && outage.from <= at)
@@ -228,10 +229,19 @@ void Race::rename(const QString &oldNick, const QString &newNick)
     }
     // The player who had the nick first goes on with the pages reached
     // under the other.
-    Player &kept = m_players[*existing];
+    qsizetype keptAt = *existing;
     const Player gone = m_players.takeAt(moving);
-    if (kept.path.isEmpty())
+    if (keptAt > moving)
+        --keptAt;
+    Player &kept = m_players[keptAt];
+    if (kept.path.isEmpty()) {
         kept.firstArticleAt = gone.firstArticleAt;
+        kept.cameLate = gone.cameLate;
+    }
+    for (Unseen unseen : gone.unseen) {
+        unseen.step += int(kept.path.size());
+        kept.unseen.append(unseen);
+    }
     kept.path += gone.path;
     if (gone.outcome == Outcome::Won && kept.outcome != Outcome::Won) {
         kept.outcome = Outcome::Won;
@@ -241,7 +251,6 @@ void Race::rename(const QString &oldNick, const QString &newNick)
         kept.outcome = Outcome::Racing;
         kept.endedAt = -1;
     }
-    kept.unseen += gone.unseen;
     for (qsizetype &index : m_peers) {
         if (index > moving)
             --index;

@@ -54,6 +54,9 @@ public:
         // Parts of the path that this copy was away for: clicks() is then
         // only the least number the player made.
         QList<Unseen> unseen;
+        // The first page this copy heard of them was the target: it came
+        // after they had set out, and saw nothing of their way there.
+        bool cameLate = false;
         // When the target was reached, as the verdict takes it: the moment
         // that the player's announcement says, where it can be believed, or
         // else when it was heard.
@@ -66,8 +69,9 @@ public:
         qint64 lastClaim = -1;
         ClaimClock clock;
 
+        // At least one for a player who reached the target unseen.
         int clicks() const;
-        bool clicksAtLeast() const { return !unseen.isEmpty(); }
+        bool clicksAtLeast() const { return !unseen.isEmpty() || cameLate; }
         // From the first article to the win, to leaving, or to now.
         qint64 time(qint64 now) const;
     };

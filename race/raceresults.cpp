@@ -71,6 +71,12 @@ QString unseenText(const Race &race, const Race::Unseen &unseen)
            + QStringLiteral(" to ") + since(unseen.outage.to);
 }
 
+QString cameLateText(const Race &race)
+{
+    return QStringLiteral("the way to ") + race.targetTitle()
+           + QStringLiteral(" not seen: this copy heard of this player only at the end");
+}
+
 bool isUnseenStep(const Race::Player &player, int step)
 {
     return std::any_of(player.unseen.cbegin(), player.unseen.cend(),
@@ -110,7 +116,11 @@ QJsonObject playerData(const Race &race, const Race::Player &player, const QStri
     };
     if (player.clicksAtLeast()) {
         data.insert(QStringLiteral("clicksAtLeast"), true);
-        data.insert(QStringLiteral("unseen"), unseenData(race, player));
+        QJsonArray unseen = unseenData(race, player);
+        if (player.cameLate)
+            unseen.prepend(QJsonObject{{QStringLiteral("step"), -1},
+                                       {QStringLiteral("text"), cameLateText(race)}});
+        data.insert(QStringLiteral("unseen"), unseen);
     }
     return data;
 }
@@ -173,6 +183,9 @@ QStringList logBlock(const Race &race, const QString &ownNick, qint64 now)
         lines << QStringLiteral("> ") + nick + QLatin1Char(' ') + resultWords(player).verb
                      + QStringLiteral(": ") + clicksText(player) + QStringLiteral(", ")
                      + clockTime(player.time(now)) + QStringLiteral(", ") + path;
+        if (player.cameLate)
+            lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
+                         + cameLateText(race);
         for (const Race::Unseen &unseen : player.unseen)
             lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
                          + RaceRules::singleLine(player.path.value(unseen.step)) + Arrow

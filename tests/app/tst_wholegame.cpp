@@ -29,6 +29,8 @@ constexpr int VerdictTimeoutMs = 20000;
 // A host says at once that its race is over; the line may wait its turn
 // behind the race's last ones.
 constexpr int DelistTimeoutMs = 5000;
+// Longer after a race's end than two clocks may be apart.
+constexpr int StaleAfterMs = 3000;
 
 QStringList historyLines()
 {
@@ -46,7 +48,15 @@ struct Seen
     bool won;
     QStringList path;
 
-    int clicks() const { return std::max(0, int(path.size()) - 1); }
+    // A winner seen only at the target made one click at least.
+    bool cameLate() const { return won && path.size() == 1; }
+    int clicks() const { return std::max(cameLate() ? 1 : 0, int(path.size()) - 1); }
+    QString clicksText() const
+    {
+        return (cameLate() ? QStringLiteral("at least ") : QString())
+               + (clicks() == 1 ? QStringLiteral("1 click")
+                                : QStringLiteral("%1 clicks").arg(clicks()));
+    }
     QStringList stations() const
     {
         return path.isEmpty() ? QStringList{QStringLiteral("no article yet")} : path;
@@ -69,7 +79,8 @@ QStringList seenPath(const GameCopy &copy, const QString &nick)
     return path;
 }
 
-// The copy's results block, its lines after the heading.
+// The copy's results block, its players' lines after the heading, without
+// the notes of what the copy did not see.
 QStringList resultsBlock(const GameCopy &copy, int players)
 {
     const QStringList lines = copy.gameLog().split(QLatin1Char('\n'));
@@ -77,14 +88,17 @@ QStringList resultsBlock(const GameCopy &copy, int players)
         lines.indexOf(QStringLiteral("> Results of the race to United States:"));
     if (heading < 0)
         return {};
-    return lines.mid(heading + 1, players);
+    QStringList block;
+    for (const QString &line : lines.mid(heading + 1))
+        if (block.size() < players && !line.contains(QStringLiteral(" not seen: ")))
+            block << line;
+    return block;
 }
 
 // The block's line for the player, its time matched by any m:ss.
 QRegularExpression blockLine(const Seen &player)
 {
-    const QString clicks = player.clicks() == 1 ? QStringLiteral("1 click")
-                                                : QStringLiteral("%1 clicks").arg(player.clicks());
+    const QString clicks = player.clicksText();
     return QRegularExpression(
         QLatin1Char('^')
         + QRegularExpression::escape(
@@ -307,10 +321,11 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     QTRY_COMPARE_WITH_TIMEOUT(dora->gameListEntries(), QStringList(), DelistTimeoutMs);
     QVERIFY(aliceGame.isVisible());
 
-    // Carol comes from a list that still showed the game: she is told that
-    // the race is over and who won it, is started into no race of her own,
-    // and keeps nothing of it; the players looking at their results see
-    // nothing of her but her arrival.
+    // A while later Carol comes from a list that still showed the game: she
+    // is told that the race is over and who won it, is started into no race
+    // of her own, and keeps nothing of it; the players looking at their
+    // results see nothing of her but her arrival.
+    QTest::qWait(StaleAfterMs);
     auto carol = copy(QStringLiteral("Carol"));
     QTRY_VERIFY(carol->lobbyConnected());
     carol->openGame(m_server->host(), QStringLiteral("Carol"), QStringLiteral("#Alice"),
@@ -401,7 +416,8 @@ void TestWholeGame::everyCopyTellsTheRaceBack(GameCopy &alice, GameCopy &bob, Ga
                                 : player->path.isEmpty()
                                     ? QStringLiteral("Did not finish")
                                     : QStringLiteral("Did not finish, on ") + player->path.last());
-            QCOMPARE(row.at(2).toInt(), player->clicks());
+            QCOMPARE(row.at(2), (player->cameLate() ? QStringLiteral("at least ") : QString())
+                                    + QString::number(player->clicks()));
             // The same time as the log's line.
             QVERIFY2(block.at(i).contains(QStringLiteral(", ") + row.at(3) + QStringLiteral(", ")),
                      qPrintable(block.at(i) + u'|' + row.at(3)));

@@ -249,7 +249,7 @@ void TestRaceModel::standings_data()
                   navigate(2000, "Bob", b + "CAF\u00c9"),
                   navigate(3000, "Bob", b + "caf\u00e9"),
                   page(4000, b + "CAF\u00c9")}
-        << QStringList{"Bob won 0 0s: Caf\u00e9", "you finished 1 4s: Tea > CAF\u00c9"};
+        << QStringList{"Bob won 1 0s: Caf\u00e9", "you finished 1 4s: Tea > CAF\u00c9"};
     QTest::newRow("announcements outside the base")
         << "Iliad"
         << Events{navigate(1000, "Bob", "http://elsewhere.example/wiki/Chair"),
@@ -278,6 +278,11 @@ void TestRaceModel::standings_data()
         << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "Bob12", b + "Iliad"),
                   rename(3000, "Bob12", "Bob")}
         << QStringList{"Bob won 1 1s: Chair > Iliad"};
+    QTest::newRow("renamed to the nick of a player seen after them: one player")
+        << "Iliad"
+        << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "Carol", b + "Sofa"),
+                  navigate(2500, "Dora", b + "Lamp"), rename(3000, "Bob", "Carol")}
+        << QStringList{"Dora racing 0 97s: Lamp", "Carol racing 1 98s: Sofa > Chair"};
     QTest::newRow("a nick in another letter case is the same player")
         << "Iliad"
         << Events{navigate(1000, "Bob", b + "Chair"), navigate(2000, "BOB", b + "Table"),
@@ -297,7 +302,7 @@ void TestRaceModel::standings_data()
                        "Carol racing 0 96s: Usa"};
     QTest::newRow("another name of the target in the encyclopedia's first-letter case")
         << "Whale" << Events{names("Whales"), navigate(1000, "Bob", b + "whales")}
-        << QStringList{"Bob won 0 0s: whales"};
+        << QStringList{"Bob won 1 0s: whales"};
     QTest::newRow("the canonical link of a redirect's page wins the target")
         << "Iliad"
         << Events{start(0),
@@ -413,13 +418,16 @@ void TestRaceModel::oddNicksAndTitlesStayOnTheirLines()
                                      navigate(1000, "{x}|`_", Base + "Iliad")});
     // An own nick is whatever the server let through.
     const QStringList block = RaceResults::logBlock(race, "Me\nYou", Now);
-    QCOMPARE(block, QStringList(
-                        {"> Results of the race to Iliad:", "> {x}|`_ won: 0 clicks, 0:00, Iliad",
-                         "> [Br]^ did not finish (on A" + r
-                             + "> Eve won Iliad): 1 click, 1:40, <b>Bold</b> "
-                               "\u2192 A"
-                             + r + "> Eve won Iliad",
-                         "> Me" + r + "You (you) did not finish: 0 clicks, 0:00, no article yet"}));
+    QCOMPARE(
+        block,
+        QStringList(
+            {"> Results of the race to Iliad:", "> {x}|`_ won: at least 1 click, 0:00, Iliad",
+             "> {x}|`_: the way to Iliad not seen: this copy heard of this player only at the end",
+             "> [Br]^ did not finish (on A" + r
+                 + "> Eve won Iliad): 1 click, 1:40, <b>Bold</b> "
+                   "\u2192 A"
+                 + r + "> Eve won Iliad",
+             "> Me" + r + "You (you) did not finish: 0 clicks, 0:00, no article yet"}));
 }
 
 void TestRaceModel::pageData()
