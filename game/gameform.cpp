@@ -699,9 +699,17 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
         log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + step.article);
         return;
     }
-    log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
-        + QStringLiteral(" and won! Game over."));
     const Race::Player *winner = race().find(nickname);
+    const Race::Player *leader = race().leader();
+    if (!leader || winner == leader)
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
+            + QStringLiteral(" and won! Game over."));
+    else
+        // Somebody was there before: this player finished, and won nothing.
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" reached ") + TargetArticle
+            + QStringLiteral(", after ")
+            + (leader->self ? QStringLiteral("you") : RaceRules::singleLine(leader->nick))
+            + QLatin1Char('.'));
     // Nothing of the winner's route came before the win, which its
     // announcement says was before this copy came: this copy came after the
     // race, from a list that still showed it.
@@ -710,7 +718,9 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
         m_endedBeforeStart = true;
         log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
     }
-    endGame(m_settings.GameOverPageUrl);
+    // The window stays on the page of whoever is first: a later finisher
+    // takes no win away from this player.
+    endGame(leader && leader->self ? m_settings.WinPageUrl : m_settings.GameOverPageUrl);
     if (wasOver && leaderKey(race().leader()) != leaderBefore)
         verdictChanged(leaderBefore);
 }
