@@ -104,6 +104,9 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     };
     m_update2Answer->setSingleShot(true);
     m_verdictGrace->setSingleShot(true);
+    // A coarse timer may end the grace up to half a second early, and an
+    // announcement heard then would no longer count.
+    m_verdictGrace->setTimerType(Qt::PreciseTimer);
     m_verdictGrace->setInterval(VerdictGraceMs);
     connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
