@@ -111,6 +111,9 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     m_awaitDeadline->setInterval(AwaitReturnMs);
     connect(m_awaitDeadline, &QTimer::timeout, this, guarded(this, &TForm2::releaseOutbox));
     m_verdictGrace->setSingleShot(true);
+    // A coarse timer may end the grace up to half a second early, and an
+    // announcement heard then would no longer count.
+    m_verdictGrace->setTimerType(Qt::PreciseTimer);
     m_verdictGrace->setInterval(VerdictGraceMs);
     connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
@@ -731,9 +734,17 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
         log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + step.article);
         return;
     }
-    log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
-        + QStringLiteral(" and won! Game over."));
     const Race::Player *winner = race().find(nickname);
+    const Race::Player *leader = race().leader();
+    if (!leader || winner == leader)
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
+            + QStringLiteral(" and won! Game over."));
+    else
+        // Somebody was there before: this player finished, and won nothing.
+        log(QStringLiteral("> ") + nickname + QStringLiteral(" reached ") + TargetArticle
+            + QStringLiteral(", after ")
+            + (leader->self ? QStringLiteral("you") : RaceRules::singleLine(leader->nick))
+            + QLatin1Char('.'));
     // Nothing of the winner's route came before the win, which its
     // announcement says was before this copy came: this copy came after the
     // race, from a list that still showed it.
@@ -744,7 +755,9 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
     }
     if (wasOver && leaderKey(race().leader()) != leaderBefore)
         verdictChanged(leaderBefore);
-    endGame(m_settings.GameOverPageUrl);
+    // The window stays on the page of whoever is first: a later finisher
+    // takes no win away from this player.
+    endGame(leader && leader->self ? m_settings.WinPageUrl : m_settings.GameOverPageUrl);
 }
 
 // Who a player is, for telling whether the first to finish has changed: this

@@ -1,3 +1,4 @@
+#include "game/browserview.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -6,6 +7,7 @@
 #include "ui/connectionlog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +41,8 @@ private slots:
     void chatAndMessagesOfOtherChannels();
     void announcementOfAnother_data();
     void announcementOfAnother();
+    void secondWinHeard_data();
+    void secondWinHeard();
     void closingSaysFarewells_data();
     void closingSaysFarewells();
     void refusedHostNickKeepsTheChannelInStep();
@@ -259,6 +263,70 @@ void TestGameChannel::announcementOfAnother()
     // A joiner that has not started keeps its button and can still start.
     QVERIFY(game.Button1->isEnabled());
     QVERIFY(!game.Started);
+}
+
+void TestGameChannel::secondWinHeard_data()
+{
+    // Whether the second win says when it was reached; whether it says it
+    // was a second before the first.
+    QTest::addColumn<bool>("timeWord");
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("a later arrival") << true << false;
+    QTest::newRow("an earlier arrival, heard later") << true << true;
+    QTest::newRow("without a time word") << false << false;
+}
+
+// Another player's win heard after the first one is a win only when its
+// moment says it came first; otherwise that player finished after the
+// winner, and the log says so.
+void TestGameChannel::secondWinHeard()
+{
+    QFETCH(bool, timeWord);
+    QFETCH(bool, earlier);
+    const auto epochMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    IrcTestClient other("other");
+    QVERIFY(other.registerAt(m_server.host(), m_server.port()));
+    QVERIFY(m_peer->join("#Host"));
+    QVERIFY(other.join("#Host"));
+    GameCopy *copy =
+        openGame(QStringLiteral("Joiner"), QStringLiteral("#Host"), QStringLiteral("Iliad"), false);
+    QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "JOIN :#Host")) >= 0);
+    const QString first = QString::fromUtf8(m_peer->lines().first().split(' ').value(2));
+    const QByteArray navigate = "PRIVMSG #Host :navigate " + UnreachableWiki.toUtf8();
+
+    // The other player's clock is known from a page it announced at once.
+    const qint64 racing = epochMs();
+    other.sendLine(navigate + "Troy " + QByteArray::number(racing));
+    QTRY_VERIFY(copy->gameLog().contains(QStringLiteral("> other is at Troy")));
+    QTest::qWait(1100);
+    const qint64 firstAt = epochMs();
+    m_peer->sendLine(navigate + "Iliad " + QByteArray::number(firstAt));
+    QTRY_VERIFY(copy->gameLog().contains(
+        QStringLiteral("> ") + first + QStringLiteral(" navigated to Iliad and won! Game over.")));
+
+    const QByteArray win = navigate + "Iliad";
+    other.sendLine(
+        !timeWord ? win : win + ' ' + QByteArray::number(earlier ? firstAt - 1000 : epochMs()));
+    const QString told = earlier ? QStringLiteral("> other navigated to Iliad and won! Game over.")
+                                 : QStringLiteral("> other reached Iliad, after ") + first + '.';
+    QTRY_VERIFY(copy->gameLog().contains(told));
+    const QString log = copy->gameLog();
+    QCOMPARE(log.count(QStringLiteral(" and won! Game over.")), earlier ? 2 : 1);
+    QCOMPARE(
+        log.contains(QStringLiteral("> other reached Iliad 1.0 s before ") + first
+                     + QStringLiteral("; other's announcement waited in the network's queue.")),
+        earlier);
+    // The results after the line name the first to arrive.
+    const QStringList after = log.section(told, 1).split(QLatin1Char('\n'));
+    QCOMPARE(after.value(1), QStringLiteral("> Results of the race to Iliad:"));
+    QVERIFY2(after.value(2).startsWith(QStringLiteral("> ")
+                                       + (earlier ? QStringLiteral("other") : first)
+                                       + QStringLiteral(" won: ")),
+             qPrintable(log));
+    // Nobody's win was this player's: the window stays on the game-over
+    // page.
+    QTRY_COMPARE(copy->gameControl<BrowserView>(QStringLiteral("brws"))->url(),
+                 QUrl(copy->settings.GameOverPageUrl));
 }
 
 void TestGameChannel::closingSaysFarewells_data()
