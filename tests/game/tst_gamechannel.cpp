@@ -316,8 +316,9 @@ void TestGameChannel::secondWinHeard()
         log.contains(QStringLiteral("> other reached Iliad 1.0 s before ") + first
                      + QStringLiteral("; other's announcement waited in the network's queue.")),
         earlier);
-    // The results after the line name the first to arrive.
-    const QStringList after = log.section(told, 1).split(QLatin1Char('\n'));
+    // The results after the line, and after why the verdict changed, name
+    // the first to arrive.
+    const QStringList after = log.section(told, 1).split(QLatin1Char('\n')).mid(earlier ? 1 : 0);
     QCOMPARE(after.value(1), QStringLiteral("> Results of the race to Iliad:"));
     QVERIFY2(after.value(2).startsWith(QStringLiteral("> ")
                                        + (earlier ? QStringLiteral("other") : first)
