@@ -20,12 +20,15 @@ inline QString backInGame(const QString &nick, const QString &lastPage)
 // heard.
 inline QString backAfterOutage(int movesSentLate)
 {
+    const QString missing = QStringLiteral("What the others did meanwhile may be missing here.");
+    if (movesSentLate == 0)
+        return QStringLiteral("> Back in the game. ") + missing;
     const QString moves =
         movesSentLate == 1
             ? QStringLiteral("1 of your moves, made while disconnected, was")
             : QStringLiteral("%1 of your moves, made while disconnected, were").arg(movesSentLate);
-    return QStringLiteral("> Back in the game: ") + moves
-           + QStringLiteral(" sent late. What the others did meanwhile may be missing here.");
+    return QStringLiteral("> Back in the game: ") + moves + QStringLiteral(" sent late. ")
+           + missing;
 }
 
 // A player who came into a game whose race was already over.
