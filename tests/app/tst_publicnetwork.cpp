@@ -156,7 +156,7 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
     QStringList chat = saidBy(peer, "Alice", channel);
     if (inGame) {
         // Where the player went reached the others before most of the paste.
-        const qsizetype navigate = chat.indexOf(QRegularExpression("^navigate .*/Ocean$"));
+        const qsizetype navigate = chat.indexOf(QRegularExpression("^navigate .*/Ocean \\d+$"));
         QVERIFY2(navigate >= 0 && navigate < PasteLines / 2, qPrintable(chat.join(u'\n')));
     }
     chat.removeIf([](const QString &text) { return !text.startsWith(QLatin1String("line ")); });
