@@ -63,6 +63,9 @@ constexpr int VerdictGraceMs = 10000;
 // Back after an outage, what this player did meanwhile waits this long at
 // most for the others to be back too.
 constexpr int AwaitReturnMs = 10000;
+// A newcomer told that the others have started starts this much later, when
+// nobody has said meanwhile that the race is over.
+constexpr int JoinStartMs = 1000;
 
 // A channel that somebody else runs: it has a topic (the game never sets
 // one), it is registered with the network's services, or it is crowded.
@@ -81,6 +84,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     , m_awaitDeadline(new QTimer(this))
     , m_verdictGrace(new QTimer(this))
     , m_startDeadline(new QTimer(this))
+    , m_joinStart(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ApplicationTitle);
@@ -117,6 +121,14 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     m_verdictGrace->setInterval(VerdictGraceMs);
     connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
     connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
+    m_joinStart->setSingleShot(true);
+    m_joinStart->setInterval(JoinStartMs);
+    connect(m_joinStart, &QTimer::timeout, this, [this] {
+        runGuarded(this, [this] {
+            if (!Started && !race().isOver())
+                Button1Click();
+        });
+    });
     m_startDeadline->setSingleShot(true);
     m_startDeadline->setInterval(StartDrawMs);
     connect(m_startDeadline, &QTimer::timeout, this, [this] {
@@ -528,9 +540,10 @@ void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
             break;
         case Kind::AlreadyStarted:
             race().ready(Nickname, now());
-            // Whoever still says so of a race that is over starts nobody.
-            if (!Started && !race().isOver())
-                Button1Click();
+            // Older copies say so of a race that is over too: a moment's wait
+            // lets the winner's word that it is over come first.
+            if (!Started && !race().isOver() && !m_joinStart->isActive())
+                m_joinStart->start();
             break;
         default:
             log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
@@ -748,8 +761,8 @@ void TForm2::receiveNavigate(const QString &nickname, const QString &address, qi
     // Nothing of the winner's route came before the win, which its
     // announcement says was before this copy came: this copy came after the
     // race, from a list that still showed it.
-    if (!wasOver && !Started && winner && winner->path.size() == 1 && claimedAt >= 0
-        && m_joinedGameAt >= 0 && claimedAt + ClaimClock::ToleranceMs < m_joinedGameAt) {
+    if (!wasOver && winner && winner->path.size() == 1 && claimedAt >= 0 && m_joinedGameAt >= 0
+        && claimedAt + ClaimClock::ToleranceMs < m_joinedGameAt) {
         m_endedBeforeStart = true;
         log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
     }

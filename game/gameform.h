@@ -168,6 +168,8 @@ private:
     // A host's start is being drawn.
     bool m_drawingStart = false;
     QTimer *m_startDeadline;
+    // A newcomer's start on the others' word that they have started.
+    QTimer *m_joinStart;
     // The target as the encyclopedia names it, once it has said so.
     QString m_targetTitle;
     // The race held against the encyclopedia's links once it is over.

@@ -2,6 +2,7 @@
 #include "game/gamelog.h"
 #include "race/racehistory.h"
 #include "tests/support/gamecopy.h"
+#include "tests/support/irctestclient.h"
 #include "tests/support/ngircdserver.h"
 #include "tests/support/resultspage.h"
 #include "tests/support/testcertificates.h"
@@ -321,6 +322,12 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     QTRY_COMPARE_WITH_TIMEOUT(dora->gameListEntries(), QStringList(), DelistTimeoutMs);
     QVERIFY(aliceGame.isVisible());
 
+    // An older copy in the channel tells every newcomer that it has started,
+    // race over or not.
+    IrcTestClient older("Olaf");
+    QVERIFY(older.registerAt(m_server->host(), m_server->port()));
+    QVERIFY(older.join("#Alice"));
+
     // A while later Carol comes from a list that still showed the game: she
     // is told that the race is over and who won it, is started into no race
     // of her own, and keeps nothing of it; the players looking at their
@@ -330,6 +337,8 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     QTRY_VERIFY(carol->lobbyConnected());
     carol->openGame(m_server->host(), QStringLiteral("Carol"), QStringLiteral("#Alice"),
                     QStringLiteral("United_States"), false, aliceGame.StartArticle);
+    QVERIFY(older.waitForLine(lineFrom("Carol", "JOIN"), 0, PageTimeoutMs) >= 0);
+    older.sendLine("PRIVMSG #Alice :alreadystarted");
     TForm2 &carolGame = carol->windows->game;
     QTRY_VERIFY_WITH_TIMEOUT(
         carol->gameLog().contains(GameLog::overBeforeYouCame(QStringLiteral("Bob"))),
@@ -345,6 +354,7 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     QCOMPARE(historyLines().size(), racesKept + 2);
     QVERIFY(!carolGame.Started);
     QVERIFY(carolGame.Button1->isEnabled());
+    QVERIFY(!older.lines().join('\n').contains("PRIVMSG #Alice :ready"));
     QCOMPARE(alice->gameLog().count(QStringLiteral("> Bob navigated to United_States")), 1);
     QVERIFY(!alice->gameLog().contains(QStringLiteral("> Bob is at United_States")));
     QCOMPARE(bobGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
