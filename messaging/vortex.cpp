@@ -501,7 +501,7 @@ void TVortex::sendLine(const QByteArray &line)
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
     }
-    m_pacer.sentNow(line.size(), m_clock.elapsed());
+    m_pacer.sentNow(m_clock.elapsed());
     writeLine(line);
 }
 

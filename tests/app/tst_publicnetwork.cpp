@@ -43,8 +43,8 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 // Forty lines of about 150 bytes: six kilobytes, as a pasted text.
 constexpr int PasteLines = 40;
-// A paced paste of forty lines takes a minute and a half at most.
-constexpr int PasteTimeoutMs = 150000;
+// A paced paste of forty lines takes some forty seconds.
+constexpr int PasteTimeoutMs = 90000;
 constexpr int ReconnectTimeoutMs = 20000;
 
 QString pasteLine(int i)
