@@ -40,6 +40,10 @@ public:
 
     explicit SendPacer(Pacing pacing = gamePacing());
 
+    Pacing pacing() const { return m_pacing; }
+    // Counts from now on by other figures; what waits keeps waiting.
+    void setPacing(Pacing pacing) { m_pacing = pacing; }
+
     // A line that has left without waiting (registration, PONG, QUIT): the
     // server counts it all the same.
     void sentNow(qint64 now);

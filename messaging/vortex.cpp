@@ -422,6 +422,11 @@ void TVortex::setKeepAlive(int idleMs, int timeoutMs)
     m_pingTimeoutMs = timeoutMs;
 }
 
+void TVortex::setPacing(const SendPacer::Pacing &pacing)
+{
+    m_pacer.setPacing(pacing);
+}
+
 void TVortex::startRegistration()
 {
     sendLine(IrcCommands::user(IrcOptions.UserIdent, localIPv4Address(),
@@ -556,7 +561,7 @@ void TVortex::dropWaitingLines()
 {
     m_pace->stop();
     const QList<SendPacer::Line> dropped = m_pacer.clear();
-    m_pacer = SendPacer();
+    m_pacer = SendPacer(m_pacer.pacing());
     QList<SendPacer::Line> chat;
     for (const SendPacer::Line &line : dropped) {
         if (line.lane == SendPacer::Lane::Chat)
