@@ -269,7 +269,8 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     // The host is back in its channel before Bob comes: one who joins
     // earlier is only among the names that the host finds there, and is not
     // told as joining.
-    QVERIFY(watcher.waitForLine(lineFrom(stopGap.toUtf8(), "JOIN"), 0, ReconnectTimeoutMs) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom(stopGap.toUtf8(), "JOIN :#Alice"), 0, ReconnectTimeoutMs)
+            >= 0);
 
     // Bob joins from the list meanwhile, and asks for the games: nothing
     // answers under the stop-gap nick.
