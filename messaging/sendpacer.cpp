@@ -4,24 +4,33 @@
 
 namespace {
 
-// A line of a few words costs nearly two seconds, a full 512-byte line
-// over two; within the burst five short lines go at once. Public networks
-// close a client whose unread input passes a few kilobytes, or hold its lines
-// back once it sends more than one a second.
-constexpr qint64 LineCostMs = 1800;
-constexpr qint64 ByteCostMs = 1;
-constexpr qint64 BurstMs = 8000;
+// ircd-hybrid and InspIRCd count lines, whatever their length. ircd-hybrid
+// handles five at once, then two every two seconds, and closes a client
+// whose unhandled lines pass 2,560 bytes; InspIRCd as public networks run it
+// handles ten at once, then one a second, and holds the rest back. Measured
+// against both with five lines at once and sixty after them: one second
+// apart, neither fell behind; 950 ms apart, ircd-hybrid was 2.5 s behind by
+// the last. ircd-hybrid times each count-down from when the last one ran, so
+// a busy server counts down less often: a line every 1.1 s stays a tenth
+// under the rate. The fifth line of the burst leaves with the penalty four
+// lines ahead.
+constexpr qint64 LineCostMs = 1100;
+constexpr qint64 BurstMs = 4 * LineCostMs;
 
 } // namespace
 
-qint64 SendPacer::costMs(qsizetype bytes)
+SendPacer::Pacing SendPacer::gamePacing()
 {
-    return LineCostMs + ByteCostMs * bytes;
+    return {LineCostMs, BurstMs};
 }
 
-void SendPacer::sentNow(qsizetype bytes, qint64 now)
+SendPacer::SendPacer(Pacing pacing)
+    : m_pacing(pacing)
+{}
+
+void SendPacer::sentNow(qint64 now)
 {
-    m_penaltyUntil = std::max(m_penaltyUntil, now) + costMs(bytes);
+    m_penaltyUntil = std::max(m_penaltyUntil, now) + m_pacing.lineCostMs;
 }
 
 void SendPacer::enqueue(Line line)
@@ -42,7 +51,7 @@ bool SendPacer::take(qint64 now, Line &line)
         return false;
     line = std::move(lane.front());
     lane.pop_front();
-    sentNow(line.bytes.size(), now);
+    sentNow(now);
     return true;
 }
 
@@ -55,11 +64,9 @@ qint64 SendPacer::drainMs(qint64 now) const
 {
     qint64 penaltyUntil = m_penaltyUntil;
     qint64 at = now;
-    for (const std::deque<Line> *lane : {&m_game, &m_chat}) {
-        for (const Line &line : *lane) {
-            at += waitMs(penaltyUntil, at);
-            penaltyUntil = std::max(penaltyUntil, at) + costMs(line.bytes.size());
-        }
+    for (size_t i = 0; i < m_game.size() + m_chat.size(); ++i) {
+        at += waitMs(penaltyUntil, at);
+        penaltyUntil = std::max(penaltyUntil, at) + m_pacing.lineCostMs;
     }
     return at - now;
 }
@@ -77,5 +84,5 @@ QList<SendPacer::Line> SendPacer::clear()
 
 qint64 SendPacer::waitMs(qint64 penaltyUntil, qint64 now) const
 {
-    return std::max<qint64>(0, penaltyUntil - now - BurstMs);
+    return std::max<qint64>(0, penaltyUntil - now - m_pacing.burstMs);
 }

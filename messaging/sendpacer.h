@@ -8,10 +8,10 @@
 
 // Paces the lines that one connection sends, the way a server's flood
 // control counts them: every line adds to a penalty that runs down with
-// time, the longer the line the more, and a line may leave while the penalty
-// is within a small burst. So a few lines go at once, then about one every
-// two seconds. The game's own lines wait in a lane ahead of chat; each lane
-// keeps its order. Time is the caller's steady clock in milliseconds.
+// time, and a line may leave while the penalty is within a small burst. So
+// five lines go at once, then about one a second. The game's own lines wait
+// in a lane ahead of chat; each lane keeps its order. Time is the caller's
+// steady clock in milliseconds.
 class SendPacer
 {
 public:
@@ -28,12 +28,26 @@ public:
         QString text;
     };
 
-    // What a line adds to the penalty.
-    static qint64 costMs(qsizetype bytes);
+    // What every line adds to the penalty, and how far ahead of the clock
+    // the penalty may run with lines still leaving.
+    struct Pacing
+    {
+        qint64 lineCostMs;
+        qint64 burstMs;
+    };
+    // The game's: a little under the one line a second that ircd-hybrid and
+    // InspIRCd take.
+    static Pacing gamePacing();
+
+    explicit SendPacer(Pacing pacing = gamePacing());
+
+    Pacing pacing() const { return m_pacing; }
+    // Counts from now on by other figures; what waits keeps waiting.
+    void setPacing(Pacing pacing) { m_pacing = pacing; }
 
     // A line that has left without waiting (registration, PONG, QUIT): the
     // server counts it all the same.
-    void sentNow(qsizetype bytes, qint64 now);
+    void sentNow(qint64 now);
     void enqueue(Line line);
     // Whether a game line with these bytes is waiting to leave.
     bool isWaiting(const QByteArray &bytes) const;
@@ -51,6 +65,7 @@ public:
 private:
     qint64 waitMs(qint64 penaltyUntil, qint64 now) const;
 
+    Pacing m_pacing;
     std::deque<Line> m_game;
     std::deque<Line> m_chat;
     qint64 m_penaltyUntil = 0;

@@ -428,6 +428,11 @@ void TVortex::setKeepAlive(int idleMs, int timeoutMs)
     m_pingTimeoutMs = timeoutMs;
 }
 
+void TVortex::setPacing(const SendPacer::Pacing &pacing)
+{
+    m_pacer.setPacing(pacing);
+}
+
 void TVortex::startRegistration()
 {
     sendLine(IrcCommands::user(IrcOptions.UserIdent, localIPv4Address(),
@@ -507,7 +512,7 @@ void TVortex::sendLine(const QByteArray &line)
         qCDebug(lcIrc) << "Not connected; dropped:" << line;
         return;
     }
-    m_pacer.sentNow(line.size(), m_clock.elapsed());
+    m_pacer.sentNow(m_clock.elapsed());
     writeLine(line);
 }
 
@@ -562,7 +567,7 @@ void TVortex::dropWaitingLines()
 {
     m_pace->stop();
     const QList<SendPacer::Line> dropped = m_pacer.clear();
-    m_pacer = SendPacer();
+    m_pacer = SendPacer(m_pacer.pacing());
     QList<SendPacer::Line> chat;
     for (const SendPacer::Line &line : dropped) {
         if (line.lane == SendPacer::Lane::Chat)

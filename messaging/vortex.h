@@ -121,6 +121,9 @@ public:
     // timeoutMs more without one the connection counts as lost. Also the
     // time that a connection may take to be made.
     void setKeepAlive(int idleMs, int timeoutMs);
+    // Paces what it sends by other figures than the game's, for a benchmark
+    // to hold them side by side; kept from one connection to the next.
+    void setPacing(const SendPacer::Pacing &pacing);
 
 private:
     void connectToAddresses(const QList<QHostAddress> &addresses);

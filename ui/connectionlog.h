@@ -29,8 +29,8 @@ inline const QString Privacy = QStringLiteral(
     "> Note: others on this IRC network can see your Internet address (when you join a channel, "
     "and by asking the server about you). To play elsewhere, see the README.");
 
-// A paste that takes a while to go out: the server takes a line every
-// couple of seconds.
+// A paste that takes a while to go out: past the first few lines, the
+// server takes about one a second.
 inline constexpr qint64 LongSendMs = 5000;
 inline QString sendingTakes(qint64 ms)
 {

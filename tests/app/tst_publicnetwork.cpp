@@ -43,8 +43,8 @@ namespace {
 const QByteArray Lobby = "#quorvanerun";
 // Forty lines of about 150 bytes: six kilobytes, as a pasted text.
 constexpr int PasteLines = 40;
-// A paced paste of forty lines takes a minute and a half at most.
-constexpr int PasteTimeoutMs = 150000;
+// A paced paste of forty lines takes some forty seconds.
+constexpr int PasteTimeoutMs = 90000;
 constexpr int ReconnectTimeoutMs = 20000;
 
 QString pasteLine(int i)
@@ -269,7 +269,8 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     // The host is back in its channel before Bob comes: one who joins
     // earlier is only among the names that the host finds there, and is not
     // told as joining.
-    QVERIFY(watcher.waitForLine(lineFrom(stopGap.toUtf8(), "JOIN"), 0, ReconnectTimeoutMs) >= 0);
+    QVERIFY(watcher.waitForLine(lineFrom(stopGap.toUtf8(), "JOIN :#Alice"), 0, ReconnectTimeoutMs)
+            >= 0);
 
     // Bob joins from the list meanwhile, and asks for the games: nothing
     // answers under the stop-gap nick.

@@ -1,3 +1,4 @@
+#include "messaging/sendpacer.h"
 #include "tests/support/hybridserver.h"
 #include "tests/support/inspircdserver.h"
 #include "tests/support/irctestclient.h"
@@ -92,11 +93,12 @@ void TestFloodLimits::hybridRecvQueue_data()
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("paced");
     QTest::addColumn<bool>("closed");
-    // Five lines are handled at once, then one a second; what waits must
-    // stay within 2,560 bytes.
+    // Five lines are handled at once, then two every two seconds; what waits
+    // must stay within 2,560 bytes.
     QTest::newRow("a paste of 40 lines of 150 bytes is closed") << 40 << 150 << 0 << true;
     QTest::newRow("25 short lines at once are held back, not closed") << 25 << 40 << 0 << false;
-    QTest::newRow("5 short lines at once, then one every 2 s") << 5 << 40 << 3 << false;
+    QTest::newRow("5 lines of 150 bytes at once, then 15 at the game's spacing")
+        << 5 << 150 << 15 << false;
 }
 
 void TestFloodLimits::hybridRecvQueue()
@@ -122,7 +124,7 @@ void TestFloodLimits::hybridRecvQueue()
     sender.sendLines(messages(pasted));
     QList<QByteArray> sent = pasted;
     for (const QByteArray &text : numberedTexts(burst, paced, bytes)) {
-        QTest::qWait(2000);
+        QTest::qWait(int(SendPacer::gamePacing().lineCostMs));
         sender.sendLine(MessageStart + text);
         sent << text;
     }

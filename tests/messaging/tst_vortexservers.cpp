@@ -305,7 +305,7 @@ void TestVortexServers::injectionsReachOthersAsPrivmsgsOnly()
     sender.vortex.Quote("LUSERS\r\nPART #quorvanerun :smuggled");
     sender.vortex.Say(LobbyChannel, longText);
     sender.vortex.Say(LobbyChannel, "end");
-    // Past the first few, the lines go out paced, one every couple of seconds.
+    // Past the first five, the lines go out paced, about one a second.
     QVERIFY(watcher.waitForLine([](const QByteArray &line) { return line.endsWith(" :end"); }, from,
                                 60000)
             >= 0);

@@ -9,9 +9,9 @@ class NoSuchNameServer;
 // ircd-hybrid with the limits of Debian's own configuration, which are those
 // of the old large networks: a client whose unhandled input passes 2,560
 // bytes is closed with "Excess Flood" (the server handles a burst of five
-// lines at once, then one a second), nicknames of up to 15 letters, every
-// user invisible. Only the limits that would turn away a test's many clients from
-// one address are raised. Plain text only.
+// lines at once, then two every two seconds), nicknames of up to 15
+// letters, every user invisible. Only the limits that would turn away a
+// test's many clients from one address are raised. Plain text only.
 //
 // Debian's package cannot be installed beside ngircd, so the server runs from
 // the package as tools/packages.sh unpacks it (unpack_ircd_hybrid), found
