@@ -50,12 +50,21 @@ constexpr int PageTimeoutMs = 30000;
 // The history takes a race once its verdict is in, ten seconds after the win.
 constexpr int VerdictTimeoutMs = 20000;
 
-// Clicks the first link of the page to another article (neither the target
-// nor a part of this page) and waits for it to load; gives the article as
-// its announcement names it.
+// Clicks the first link of the article shown to another article (neither
+// the target nor a part of this page) and waits for it to load; gives the
+// article as its announcement names it.
 QString followLink(TForm2 &game, const QString &base)
 {
     auto *view = game.findChild<BrowserView *>(QStringLiteral("brws"));
+    // The article shown in full first, not the one still coming.
+    const auto articleShown = [&] {
+        return runPageScript(view->page(), QStringLiteral("document.readyState === 'complete'"
+                                                          " && location.href.startsWith('%1')")
+                                               .arg(base))
+            .toBool();
+    };
+    if (!QTest::qWaitFor(articleShown, 30000))
+        return {};
     const QString href =
         runPageScript(
             view->page(),
@@ -133,16 +142,9 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
     QTRY_VERIFY(alice->lobbyLog().contains(ConnectionLog::Connected)
                 && bob->lobbyLog().contains(ConnectionLog::Connected));
 
-    alice->hostGame(QStringLiteral("United States"));
-    QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
-    bob->joinListedGame(0);
+    QVERIFY(startRace(*alice, *bob, QStringLiteral("United States"), PageTimeoutMs));
     TForm2 &aliceGame = alice->windows->game;
     TForm2 &bobGame = bob->windows->game;
-    QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Bob joined the game")));
-    bobGame.Button1->click();
-    QTRY_VERIFY(aliceGame.Started);
-    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ")),
-                             PageTimeoutMs);
 
     // Both hear of the loss once; chat is not taken for said.
     server.stop();

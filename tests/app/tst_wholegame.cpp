@@ -300,17 +300,10 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     auto bob = copy(QStringLiteral("Bob"));
     auto dora = copy(QStringLiteral("Dora"));
     QTRY_VERIFY(alice->lobbyConnected() && bob->lobbyConnected() && dora->lobbyConnected());
-    alice->hostGame(QStringLiteral("United States"));
-    QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
-    QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
-    bob->joinListedGame(0);
+    QVERIFY(startRace(*alice, *bob, QStringLiteral("United States"), PageTimeoutMs));
+    QCOMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
     TForm2 &aliceGame = alice->windows->game;
     TForm2 &bobGame = bob->windows->game;
-    QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Bob joined the game")));
-    bobGame.Button1->click();
-    QTRY_VERIFY(aliceGame.Started);
-    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(QStringLiteral("> Bob is at ")),
-                             PageTimeoutMs);
 
     // Bob wins: the host takes the game off every lobby's list at once, while
     // its window stays open on the results.

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace {
 
@@ -95,6 +96,28 @@ bool isUnconnected(const TVortex *client)
 {
     const auto *socket = client->findChild<QTcpSocket *>();
     return socket && socket->state() == QAbstractSocket::UnconnectedState;
+}
+
+bool startRace(GameCopy &host, GameCopy &joiner, const QString &target, int timeoutMs)
+{
+    host.hostGame(target);
+    if (!QTest::qWaitFor([&] { return joiner.gameListEntries().size() == 1; }, timeoutMs))
+        return false;
+    joiner.joinListedGame(0);
+    const QString joined = QStringLiteral("> ") + joiner.windows->game.Vortex1->IrcOptions.MyNick;
+    if (!QTest::qWaitFor(
+            [&] { return host.gameLog().contains(joined + QStringLiteral(" joined the game")); },
+            timeoutMs))
+        return false;
+    joiner.windows->game.Button1->click();
+    const QString hosting = QStringLiteral("> ") + host.windows->game.Vortex1->IrcOptions.MyNick;
+    return QTest::qWaitFor(
+        [&] {
+            return host.windows->game.Started
+                   && host.gameLog().contains(joined + QStringLiteral(" is at "))
+                   && joiner.gameLog().contains(hosting + QStringLiteral(" is at "));
+        },
+        timeoutMs);
 }
 
 qint64 timeToEnd(std::unique_ptr<GameCopy> &copy)

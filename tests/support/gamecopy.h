@@ -61,6 +61,12 @@ public:
     std::unique_ptr<WindowSet> windows;
 };
 
+// What players do to race each other: the host hosts a game of the target,
+// the joiner joins it from its list and presses "I'm Ready", and the host
+// starts with it. Gives whether, within timeoutMs, both race and each has
+// heard where the other stands.
+bool startRace(GameCopy &host, GameCopy &joiner, const QString &target, int timeoutMs);
+
 // Whether the client's connection has ended, or never began.
 bool isUnconnected(const TVortex *client);
 
