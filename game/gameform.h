@@ -139,13 +139,14 @@ private:
     bool m_channelTaken = false;
     // Answers to "update2" are spaced out: a flood of them gets one.
     QTimer *m_update2Answer;
-    // In the game channel since this copy last joined it; what waits to be
-    // said there meanwhile, and how many of this player's moves of it.
+    qint64 m_lastAdvertAt = -1;
+    // In the game channel since this copy last joined it, and what waits to
+    // be said (target and text) until it is; away after a lost connection.
     bool m_inGameChannel = false;
-    // When this copy first asked to join the game channel.
-    qint64 m_joinedGameAt = -1;
     QList<QPair<QString, QString>> m_outbox;
     bool m_wasAway = false;
+    // When this copy first asked to join the game channel.
+    qint64 m_joinedGameAt = -1;
     // Back after an outage, the moves made meanwhile wait a while for the
     // players not back yet (folded nicks), who would not hear them otherwise.
     QSet<QString> m_awaited;
@@ -159,7 +160,6 @@ private:
     // Who reached the target first may still change while announcements
     // that waited in the network's queues come in.
     QTimer *m_verdictGrace;
-    qint64 m_lastAdvertAt = -1;
     // Newcomers already told that this player has started, folded.
     QSet<QString> m_toldStarted;
     // Made with the game: the encyclopedia's API, for the host's start and
@@ -202,5 +202,6 @@ private:
     std::unique_ptr<Race> m_race;
     QElapsedTimer m_raceClock;
     bool m_raceKept = false;
+    // The race was over before this copy came: none of this player's.
     bool m_endedBeforeStart = false;
 };
