@@ -21,10 +21,6 @@ public:
     static constexpr qint64 MaxWaitMs = 30000;
 
     void heard(qint64 claimedAt, qint64 heardAt);
-    bool knowsClock() const { return m_known; }
-    // How much later our clock reads than the player's, plus the least wait
-    // of any line.
-    qint64 offsetMs() const { return m_offset; }
     bool clockAgrees() const;
 
     // Whether a claim can be believed: the player's clock agrees with ours;
@@ -36,5 +32,7 @@ public:
 
 private:
     bool m_known = false;
+    // How much later our clock reads than the player's, plus the least wait
+    // of any line.
     qint64 m_offset = 0;
 };

@@ -87,10 +87,10 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
             player.lastHeardAt = at;
             player.lastClaim = claimedAt >= 0 ? claimedAt : -1;
             if (target) {
-                player.byClaim =
+                const bool believed =
                     claimedAt >= 0
                     && player.clock.believable(claimedAt, at, previousClaim, m_startedAt);
-                player.targetAt = player.byClaim ? claimedAt : at;
+                player.targetAt = believed ? claimedAt : at;
             }
         }
         reach(player, step.article, target, at);
@@ -297,12 +297,10 @@ void Race::win(Player &player, qint64 at)
 {
     player.outcome = Outcome::Won;
     player.endedAt = at;
-    if (player.self) {
+    if (player.self)
         player.targetAt = player.lastClaim >= 0 ? player.lastClaim : at;
-        player.byClaim = true;
-    } else if (player.targetAt < 0) {
+    else if (player.targetAt < 0)
         player.targetAt = at;
-    }
     ++m_finishes;
     if (m_verdictClosed)
         player.finish = m_finishes;

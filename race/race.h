@@ -61,8 +61,6 @@ public:
         // that the player's announcement says, where it can be believed, or
         // else when it was heard.
         qint64 targetAt = -1;
-        // The verdict took the moment the announcement says, not its arrival.
-        bool byClaim = false;
         // What this copy heard of another player: when their last page came,
         // the moment it claimed, and how far their clock is from ours.
         qint64 lastHeardAt = -1;
