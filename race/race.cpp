@@ -77,10 +77,12 @@ Race::Step Race::navigation(const QString &nick, const QString &address, qint64 
         step.wonAgain = target && player.outcome == Outcome::Won;
         if (player.outcome != Outcome::Won) {
             player.cameLate = player.path.isEmpty() && target;
-            if (!player.path.isEmpty())
-                for (const Outage &outage : std::as_const(m_outages))
-                    if (outage.from >= player.lastHeardAt && outage.from <= at)
-                        player.unseen.append({int(player.path.size()) - 1, outage});
+            // Before a first page heard after an outage in the race,
+            // whatever came earlier went unseen too.
+            const qint64 since = player.path.isEmpty() ? m_startedAt : player.lastHeardAt;
+            for (const Outage &outage : std::as_const(m_outages))
+                if (since >= 0 && outage.from >= since && outage.from <= at)
+                    player.unseen.append({int(player.path.size()) - 1, outage});
             if (claimedAt >= 0)
                 player.clock.heard(claimedAt, at);
             const qint64 previousClaim = player.lastClaim;

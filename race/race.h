@@ -28,8 +28,8 @@ public:
         qint64 to = 0;
     };
     // A step of another player that this copy did not see: from path[step]
-    // to path[step + 1], heard on either side of an outage. Other pages may
-    // lie between.
+    // to path[step + 1], heard on either side of an outage (step -1: before
+    // the first page heard). Other pages may lie between.
     struct Unseen
     {
         int step = 0;

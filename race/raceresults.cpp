@@ -188,7 +188,9 @@ QStringList logBlock(const Race &race, const QString &ownNick, qint64 now)
                          + cameLateText(race);
         for (const Race::Unseen &unseen : player.unseen)
             lines << QStringLiteral("> ") + nickOf(player, ownNick) + QStringLiteral(": ")
-                         + RaceRules::singleLine(player.path.value(unseen.step)) + Arrow
+                         + (unseen.step < 0
+                                ? QStringLiteral("before ")
+                                : RaceRules::singleLine(player.path.value(unseen.step)) + Arrow)
                          + RaceRules::singleLine(player.path.value(unseen.step + 1))
                          + QLatin1Char(' ') + unseenText(race, unseen);
     }

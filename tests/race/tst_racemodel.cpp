@@ -625,11 +625,22 @@ void TestRaceModel::stepsAcrossAnOutage_data()
                        "> Bob: Farm \u2192 Cow not seen: this copy was disconnected from 0:40 to "
                        "1:04",
                        "> Bob: no link from Milk to Farm"};
-    QTest::newRow("an outage before the player's first page spans none of their steps")
+    QTest::newRow("an outage before the player's first page hides where they set out")
         << Events{start(0),
                   page(1000, b + "Troy"),
                   lost(1500),
                   back(1800),
+                  navigate(2000, "Bob", b + "Milk"),
+                  navigate(3000, "Bob", b + "Farm")}
+        << QList<int>{0}
+        << QStringList{"> Bob did not finish (on Farm): at least 1 click, 1:08, Milk \u2192 Farm",
+                       "> Bob: before Milk not seen: this copy was disconnected from 0:00 to 0:00",
+                       "> Bob: no link from Milk to Farm"};
+    QTest::newRow("an outage before the race spans none of the steps")
+        << Events{lost(100),
+                  back(200),
+                  start(1000),
+                  page(1000, b + "Troy"),
                   navigate(2000, "Bob", b + "Milk"),
                   navigate(3000, "Bob", b + "Farm")}
         << QList<int>{0}
