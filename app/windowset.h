@@ -18,6 +18,13 @@ public:
     WindowSet(const GameSettings &settings, SettingsStore &store,
               std::function<void()> restartApplication);
 
+    // The game window takes the player over from the lobby: the lobby hides,
+    // saves the nick typed and leaves the server. A nick that cannot be
+    // saved stops the hand-over there: the game window is up and connecting,
+    // but opens no game, and the lobby's client stays.
+    void handOverGame(const QString &nick, const QString &channel, const QString &target,
+                      const QString &start, bool host);
+
     TForm1 lobby;
     TForm2 game;
     TForm3 options;

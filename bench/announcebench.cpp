@@ -285,7 +285,7 @@ QList<qint64> playOnce(IrcServerProcess &server, const SendPacer::Pacing *pacing
         < 0)
         fail(QStringLiteral("the game was not advertised"));
     const qint64 advertisedAt = clock.elapsed();
-    const QString start = QUrl::fromPercentEncoding(game.StartArticle.toUtf8()).replace(u'_', u' ');
+    const QString start = QUrl::fromPercentEncoding(game.session().StartArticle().toUtf8()).replace(u'_', u' ');
     const QStringList path = walk(encyclopedia.linkGraph(), start, Target, Clicks);
     if (path.isEmpty())
         fail(QStringLiteral("no walk of twelve clicks leads from the start to the target"));
@@ -317,7 +317,7 @@ QList<qint64> playOnce(IrcServerProcess &server, const SendPacer::Pacing *pacing
     }
     if (!runUntil([&] { return watcher.heard().size() == Clicks + 1; }))
         fail(QStringLiteral("the watcher did not hear every announcement"));
-    if (!runUntil([&] { return !game.GameOpen; }))
+    if (!runUntil([&] { return !game.session().GameOpen(); }))
         fail(QStringLiteral("the host did not win"));
 
     const QList<Watcher::Heard> heard = watcher.heard();

@@ -1,37 +1,25 @@
 #include "game/gameform.h"
 
-#include "encyclopedia/startdraw.h"
-#include "encyclopedia/wikiapi.h"
-#include "encyclopedia/wikiqueries.h"
-#include "game/announcement.h"
 #include "game/browserpage.h"
 #include "game/browserview.h"
-#include "game/clientlog.h"
 #include "game/configurebrowserview.h"
 #include "game/findguard.h"
-#include "game/gamelog.h"
-#include "game/racereview.h"
-#include "game/windowclient.h"
-#include "messaging/channelmessages.h"
-#include "messaging/irccommands.h"
+#include "game/gamesession.h"
+#include "client/clientlog.h"
+#include "client/windowclient.h"
 #include "messaging/vortex.h"
-#include "race/race.h"
-#include "race/racehistory.h"
-#include "race/raceresults.h"
-#include "race/racerules.h"
 #include "settings/gamesettings.h"
 #include "ui/applicationtitle.h"
 #include "ui/chatmemo.h"
-#include "ui/connectionlog.h"
 #include "ui/handlerguard.h"
 #include "ui/windowframe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -39,52 +27,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-using namespace ChannelMessages;
-
-namespace {
-
-const QString Rule = QString(40, QLatin1Char('-'));
-
-// However many lobbies ask, a host advertises its game once in this long.
-constexpr int AdvertSpacingMs = 5000;
-// Far more people than a game holds: a channel of the network's own.
-constexpr int ManyUsers = 20;
-// Players wait for the start: past this the game goes without one, and each
-// begins on a random article of the player's own.
-constexpr int StartDrawMs = 5000;
-// After the first win is heard, announcements of earlier arrivals still
-// count this long: a line waits a second or so a line in the network's
-// queue behind a fast clicker's others.
-constexpr int VerdictGraceMs = 10000;
-// Back after an outage, what this player did meanwhile waits this long at
-// most for the others to be back too.
-constexpr int AwaitReturnMs = 10000;
-// A newcomer told that the others have started starts this much later, when
-// nobody has said meanwhile that the race is over.
-constexpr int JoinStartMs = 1000;
-
-// A channel that somebody else runs: it has a topic (the game never sets
-// one), it is registered with the network's services, or it is crowded.
-bool isSomebodyElses(const ChannelArrival &arrival)
-{
-    return !arrival.topic.isEmpty() || arrival.registered || arrival.users > ManyUsers;
-}
-
-} // namespace
 
 TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
     : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
-    , m_update2Answer(new QTimer(this))
-    , m_awaitDeadline(new QTimer(this))
-    , m_verdictGrace(new QTimer(this))
-    , m_startDeadline(new QTimer(this))
-    , m_joinStart(new QTimer(this))
+    , m_session(new GameSession(settings, *Vortex1, this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(ApplicationTitle);
@@ -110,124 +60,24 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
         if (kicked)
             kicked(channel, by, reason);
     };
-    m_update2Answer->setSingleShot(true);
-    m_awaitDeadline->setSingleShot(true);
-    m_awaitDeadline->setInterval(AwaitReturnMs);
-    connect(m_awaitDeadline, &QTimer::timeout, this, guarded(this, &TForm2::releaseOutbox));
-    m_verdictGrace->setSingleShot(true);
-    // A coarse timer may end the grace up to half a second early, and an
-    // announcement heard then would no longer count.
-    m_verdictGrace->setTimerType(Qt::PreciseTimer);
-    m_verdictGrace->setInterval(VerdictGraceMs);
-    connect(m_verdictGrace, &QTimer::timeout, this, guarded(this, &TForm2::closeVerdict));
-    connect(m_update2Answer, &QTimer::timeout, this, guarded(this, &TForm2::answerUpdate2));
-    m_joinStart->setSingleShot(true);
-    m_joinStart->setInterval(JoinStartMs);
-    connect(m_joinStart, &QTimer::timeout, this, [this] {
-        runGuarded(this, [this] {
-            if (!Started && !race().isOver())
-                Button1Click();
-        });
-    });
-    m_startDeadline->setSingleShot(true);
-    m_startDeadline->setInterval(StartDrawMs);
-    connect(m_startDeadline, &QTimer::timeout, this, [this] {
-        runGuarded(this, [this] {
-            startDrawn({}, QStringLiteral("no answer in %1 seconds").arg(StartDrawMs / 1000));
-        });
-    });
-    m_raceClock.start();
+    connect(m_session, &GameSession::logged, this, &TForm2::log);
+    connect(m_session, &GameSession::readyOffered, Button1, &QPushButton::setEnabled);
+    connect(m_session, &GameSession::started, this, guarded(this, &TForm2::setOut));
+    connect(m_session, &GameSession::ended, this, guarded(this, &TForm2::showResults));
+    connect(m_session, &GameSession::resultsChanged, this, guarded(this, &TForm2::updateResults));
+    connect(m_session, &GameSession::failed, this,
+            [this](const QString &message) { reportHandlerError(this, message); });
 }
 
-TForm2::~TForm2()
-{
-    if (m_cancelReview)
-        m_cancelReview();
-}
+TForm2::~TForm2() = default;
 
 void TForm2::openGame(const QString &nick, const QString &channel, const QString &target,
                       const QString &start, bool host)
 {
-    GameChannel = channel;
-    TargetArticle = target;
-    StartArticle = start;
-    IsHost = host;
-    Started = false;
-    GameOpen = host;
-    Vortex1->IrcOptions.MyNick = nick;
     // The target shows at once; the channels come once the server answers.
-    Label2->setText(TargetArticle);
+    Label2->setText(target);
     Label2->adjustSize();
-    log(ConnectionLog::connecting(Vortex1->IrcOptions.ServerHost));
-    if (!host) {
-        Button1->setEnabled(true);
-        log(QStringLiteral("> Hurry up! Press \"I'm Ready\" when you're ready to play."));
-    }
-    // A host advertises once its start is drawn, or the draw has taken too
-    // long.
-    m_drawingStart = host;
-    if (host)
-        m_startDeadline->start();
-    learnTargetNames();
-}
-
-WikiApi &TForm2::wiki()
-{
-    if (!m_wiki)
-        m_wiki = new WikiApi(WikiApi::apiUrlFor(m_settings.ArticleBaseUrl),
-                             WikiApi::userAgentFor(m_settings.MakerWebAddress), this);
-    return *m_wiki;
-}
-
-void TForm2::drawStart(const QStringList &targetNames)
-{
-    if (!m_drawingStart)
-        return;
-    StartDraw::draw(
-        wiki(), m_targetTitle.isEmpty() ? RaceRules::readableTitle(TargetArticle) : m_targetTitle,
-        targetNames, [this](const QString &start, const QString &error) {
-            runGuarded(this, [&] { startDrawn(start, error); });
-        });
-}
-
-// The draw's answer, or its deadline: whichever comes first counts.
-void TForm2::startDrawn(const QString &start, const QString &error)
-{
-    if (!m_drawingStart)
-        return;
-    m_drawingStart = false;
-    m_startDeadline->stop();
-    if (!start.isEmpty())
-        StartArticle = RaceRules::addressTitle(start);
-    else if (!error.isEmpty())
-        log(QStringLiteral("> The encyclopedia gave no start article (") + error
-            + QStringLiteral("), so every player starts on a random article."));
-    if (mayAdvertise())
-        advertise();
-}
-
-// The target as the encyclopedia names it, and every redirect to it: a page
-// reached under any of them is the target's. A host draws its start once it
-// knows them, so that no start is a click from the target under another name.
-void TForm2::learnTargetNames()
-{
-    WikiQueries::resolve(
-        wiki(), {RaceRules::readableTitle(TargetArticle)},
-        [this](const QHash<QString, WikiAnswers::Article> &articles, const QString &) {
-            if (articles.size() != 1 || articles.cbegin()->missing) {
-                runGuarded(this, [&] { drawStart({}); });
-                return;
-            }
-            m_targetTitle = articles.cbegin()->title;
-            runGuarded(this, [&] { race().addTargetNames({m_targetTitle}); });
-            WikiQueries::redirectsTo(wiki(), m_targetTitle,
-                                     [this](const QStringList &names, const QString &) {
-                                         runGuarded(this, [&] {
-                                             race().addTargetNames(names);
-                                             drawStart(names);
-                                         });
-                                     });
-        });
+    m_session->open(nick, channel, target, start, host);
 }
 
 void TForm2::buildControls()
@@ -376,261 +226,68 @@ void TForm2::closeEvent(QCloseEvent *event)
 
 void TForm2::Vortex1MOTD(const QString &, bool EndOfMotd)
 {
-    if (!EndOfMotd)
-        return;
-    const bool rejoining = m_rejoining;
-    m_rejoining = false;
-    // A host whose nick was refused advertises under the changed nick, and
-    // joiners look for the game channel under that nick: follow it. Back
-    // after a lost connection, the players are in the channel already, and
-    // know this player by the nick it had: it is taken back once free.
-    if (!rejoining) {
-        m_joinedGameAt = now();
-        if (IsHost)
-            GameChannel = QLatin1Char('#') + Vortex1->IrcOptions.MyNick;
-        Vortex1->KeepNick(Vortex1->IrcOptions.MyNick);
-    }
-    Vortex1->Join(LobbyChannel);
-    // A host advertises once it has seen what the channel is like.
-    Vortex1->Join(GameChannel);
-    if (rejoining)
-        log(ConnectionLog::ConnectedAgain);
-    else if (IsHost)
-        log(QStringLiteral("> The game starts when another player presses \"I'm ready!\""));
-}
-
-void TForm2::Button1Click()
-{
-    Button1->setEnabled(false);
-    sayInGame(GameChannel, compose(Kind::Ready));
-    log(QStringLiteral("> You have marked yourself as ready and you will now start at a random "
-                       "Wikipedia article. Find the target article, that is written at the top "
-                       "of this window, and you've won!"));
-    makeBrowser();
-    BrowserHost = ConfigureBrowserView(brws);
-    // A host that has not drawn its start yet goes without one, as the
-    // player who is ready already does.
-    m_drawingStart = false;
-    m_startDeadline->stop();
-    m_backToResults = false;
-    navigate(m_settings.ArticleBaseUrl
-             + (StartArticle.isEmpty() ? QStringLiteral("Special:Random") : StartArticle));
-    Started = true;
-    race().start(now());
+    m_session->motd(EndOfMotd);
 }
 
 void TForm2::Vortex1AfterUserJoin(const QString &Nickname, const QString &, const QString &Channel)
 {
-    if (!Vortex1->SameName(Channel, GameChannel))
-        return;
-    const QString folded = Vortex1->FoldName(Nickname);
-    if (m_awaited.remove(folded) && m_awaited.isEmpty())
-        releaseOutbox();
-    const Race::Player *known = race().find(Nickname);
-    if (known || m_seenInChannel.contains(folded))
-        log(GameLog::backInGame(Nickname, known && !known->path.isEmpty()
-                                              ? RaceRules::singleLine(known->path.last())
-                                              : QString()));
-    else
-        log(QStringLiteral("> ") + Nickname
-            + QStringLiteral(" joined the game, but hasn't pressed \"I'm ready!\"."));
-    m_seenInChannel.insert(folded);
-    // One word to each newcomer: someone who joins again and again gets no
-    // more, and one line tells all who came meanwhile. Once the race is over
-    // nobody is started into it; the winner tells the newcomer that it won,
-    // in the words that every copy reads as its win.
-    if (m_toldStarted.contains(folded))
-        return;
-    if (race().isOver()) {
-        if (!m_winAnnouncement.isEmpty()) {
-            m_toldStarted.insert(folded);
-            Vortex1->SayOnce(GameChannel, m_winAnnouncement);
-        }
-    } else if (Started) {
-        m_toldStarted.insert(folded);
-        Vortex1->SayOnce(GameChannel, compose(Kind::AlreadyStarted));
-    }
+    m_session->userJoined(Nickname, Channel);
 }
 
 void TForm2::Vortex1AfterJoined(const QString &Channel, const ChannelArrival &Arrival)
 {
-    if (!Vortex1->SameName(Channel, GameChannel))
-        return;
-    backInGameChannel(Arrival);
-    if (!IsHost)
-        return;
-    if (!m_channelChecked) {
-        m_channelChecked = true;
-        m_channelTaken = isSomebodyElses(Arrival);
-        if (m_channelTaken) {
-            log(QStringLiteral("> ") + GameChannel
-                + QStringLiteral(" is a channel that others use on this network, so the game is "
-                                 "not advertised there. Close this window and pick another name."));
-            return;
-        }
-    }
-    if (mayAdvertise())
-        advertise();
-}
-
-void TForm2::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
-{
-    race().rename(OldNick, NewNick);
-    log(QStringLiteral("> ") + OldNick + QStringLiteral(" is now known as ") + NewNick
-        + QLatin1Char('.'));
-}
-
-// Back under the game channel's name, a host advertises its game again.
-void TForm2::Vortex1NickChanged(const QString &Nickname)
-{
-    log(QStringLiteral("> You are now known as ") + Nickname + QLatin1Char('.'));
-    if (mayAdvertise())
-        advertise();
-}
-
-void TForm2::Vortex1ServerError(const QString &ErrorString)
-{
-    log(QStringLiteral("> ") + ErrorString);
-}
-
-// A host advertises only under the name that its game channel carries (the
-// joiners look for "#" and the advertising nick), and only in a channel of
-// its own.
-bool TForm2::mayAdvertise() const
-{
-    return IsHost && GameOpen && m_channelChecked && !m_channelTaken && !m_drawingStart
-           && Vortex1->SameName(QLatin1Char('#') + Vortex1->IrcOptions.MyNick, GameChannel);
-}
-
-void TForm2::advertise()
-{
-    m_lastAdvertAt = m_raceClock.elapsed();
-    Vortex1->SayOnce(LobbyChannel, composeGame(TargetArticle, StartArticle));
-}
-
-void TForm2::answerUpdate2()
-{
-    if (!mayAdvertise() || m_update2Answer->isActive())
-        return;
-    const qint64 since = m_raceClock.elapsed() - m_lastAdvertAt;
-    if (m_lastAdvertAt < 0 || since >= AdvertSpacingMs)
-        advertise();
-    else
-        m_update2Answer->start(int(AdvertSpacingMs - since));
+    m_session->joined(Channel, Arrival);
 }
 
 void TForm2::Vortex1ChannelMessage(const QString &Channelname, const QString &Content,
                                    const QString &Nickname, const QString &, const QString &)
 {
-    const Message message = parse(Content);
-    if (Vortex1->SameName(Channelname, GameChannel)) {
-        switch (message.kind) {
-        case Kind::Navigate:
-            receiveNavigate(Nickname, message.word, message.reachedAt);
-            break;
-        case Kind::Ready:
-            race().ready(Nickname, now());
-            log(QStringLiteral("> ") + Nickname + QStringLiteral(" is ready to play."));
-            if (IsHost && !Started)
-                Button1Click();
-            break;
-        case Kind::Exit:
-            race().exit(Nickname, now());
-            log(QStringLiteral("> ") + Nickname + QStringLiteral(" left the game."));
-            break;
-        case Kind::AlreadyStarted:
-            race().ready(Nickname, now());
-            // Older copies say so of a race that is over too: a moment's wait
-            // lets the winner's word that it is over come first.
-            if (!Started && !race().isOver() && !m_joinStart->isActive())
-                m_joinStart->start();
-            break;
-        default:
-            log(QStringLiteral("> ") + Nickname + QStringLiteral(" said: ") + Content);
-        }
-    }
-    if (Vortex1->SameName(Channelname, LobbyChannel) && message.kind == Kind::Update2)
-        answerUpdate2();
+    m_session->channelMessage(Channelname, Content, Nickname);
+}
+
+void TForm2::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick)
+{
+    m_session->userRenamed(OldNick, NewNick);
+}
+
+void TForm2::Vortex1NickChanged(const QString &Nickname)
+{
+    m_session->renamed(Nickname);
 }
 
 void TForm2::Vortex1NickInUse(const QString &Nickname)
 {
-    Vortex1->ChangeNick(Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix()));
+    ClientLog::takeAnotherNick(*Vortex1, Nickname);
+}
+
+void TForm2::Vortex1ServerError(const QString &ErrorString)
+{
+    ClientLog::serverError(Memo1, ErrorString);
 }
 
 void TForm2::Vortex1ConnectionLost(const QString &)
 {
-    m_rejoining = true;
-    m_inGameChannel = false;
-    m_wasAway = true;
-    m_awaited.clear();
-    m_awaitDeadline->stop();
-    race().connectionLost(now());
-    // What was said and had not left yet goes before whatever was said since.
-    QList<QPair<QString, QString>> unsent;
-    for (const TVortex::Unsent &line : Vortex1->TakeNotSent())
-        unsent.append({line.target, line.text});
-    m_outbox = unsent + m_outbox;
-    log(ConnectionLog::Lost);
+    m_session->connectionLost();
 }
 
 void TForm2::Vortex1Kicked(const QString &channel)
 {
-    if (Vortex1->SameName(channel, GameChannel))
-        m_inGameChannel = false;
+    m_session->kicked(channel);
 }
 
-bool TForm2::inGameChannel() const
+void TForm2::Button1Click()
 {
-    return m_inGameChannel && Vortex1->Registered();
+    m_session->ready();
 }
 
-void TForm2::sayInGame(const QString &target, const QString &text)
+// The player sets out, on its own press or as the session says.
+void TForm2::setOut(const QString &url)
 {
-    if (inGameChannel())
-        Vortex1->Say(target, text);
-    else
-        m_outbox.append({target, text});
-}
-
-// In the game channel: what waited goes out first. Back after a lost
-// connection, it waits for the players who raced here before and are not
-// back yet, for a while.
-void TForm2::backInGameChannel(const ChannelArrival &arrival)
-{
-    if (!m_wasAway) {
-        releaseOutbox();
-        return;
-    }
-    race().connectionBack(now());
-    m_awaited.clear();
-    for (const Race::Player &player : race().standings())
-        if (!player.self && player.outcome != Race::Outcome::Left)
-            m_awaited.insert(Vortex1->FoldName(player.nick));
-    for (const QString &nick : arrival.nicks)
-        m_awaited.remove(Vortex1->FoldName(nick));
-    if (m_awaited.isEmpty())
-        releaseOutbox();
-    else
-        m_awaitDeadline->start();
-}
-
-void TForm2::releaseOutbox()
-{
-    m_awaitDeadline->stop();
-    m_awaited.clear();
-    m_inGameChannel = true;
-    int moves = 0;
-    for (const auto &[target, text] : std::exchange(m_outbox, {})) {
-        if (parse(text).kind == Kind::Navigate)
-            ++moves;
-        Vortex1->Say(target, text);
-    }
-    if (m_wasAway) {
-        m_wasAway = false;
-        if (Started)
-            log(GameLog::backAfterOutage(moves));
-    }
+    Button1->setEnabled(false);
+    makeBrowser();
+    BrowserHost = ConfigureBrowserView(brws);
+    m_backToResults = false;
+    navigate(url);
 }
 
 void TForm2::Button3Click()
@@ -645,7 +302,7 @@ void TForm2::Button4Click()
 
 void TForm2::Memo2KeyPress()
 {
-    ClientLog::sayChat(*Vortex1, GameChannel, Memo2, Memo1);
+    ClientLog::sayChat(*Vortex1, m_session->GameChannel(), Memo2, Memo1);
 }
 
 void TForm2::Memo2Click()
@@ -663,11 +320,7 @@ void TForm2::FormShow()
 void TForm2::FormClose()
 {
     m_findGuard->release();
-    if (race().isOver())
-        keepRace(now());
-    Vortex1->Say(GameChannel, compose(Kind::Exit));
-    if (IsHost)
-        Vortex1->Say(LobbyChannel, compose(Kind::GameExit, TargetArticle));
+    m_session->close();
     m_restartApplication();
 }
 
@@ -694,15 +347,10 @@ void TForm2::test1Click()
 
 void TForm2::brwsNavigateComplete2(const QString &url)
 {
-    const qint64 at = now();
-    const Race::Step step = race().ownNavigation(url, at);
-    if (step.announced) {
-        m_lastAnnouncement = navigateMessage(url, Vortex1->TextRoom(GameChannel), at);
-        sayInGame(GameChannel, m_lastAnnouncement);
-    }
-    if (step.won) {
-        ownWin();
-    } else if (step.announced && m_backToResults) {
+    const auto step = m_session->pageReached(url);
+    if (step.won)
+        return;
+    if (step.announced && m_backToResults) {
         // The race is over, yet the view is on an article again before the
         // results page showed: the page that was loading as it ended (a
         // redirect's, whose script puts the article's address in its place)
@@ -715,187 +363,25 @@ void TForm2::brwsNavigateComplete2(const QString &url)
 
 void TForm2::brwsPageIdentified(const QString &, const QString &canonicalUrl)
 {
-    if (race().ownPageIdentified(canonicalUrl, now()).won)
-        ownWin();
+    m_session->pageIdentified(canonicalUrl);
 }
 
-void TForm2::ownWin()
+// The game's own results pages draw the race from the data; any other page
+// is left as it is.
+void TForm2::showResults(const QString &pageUrl, const QJsonObject &pageData)
 {
-    m_winAnnouncement = m_lastAnnouncement;
-    const Race::Player *leader = race().leader();
-    if (leader && leader->self) {
-        log(Rule);
-        log(QStringLiteral(">>>> Congratulations, you won the game.!"));
-        log(Rule);
-        endGame(m_settings.WinPageUrl);
-        return;
-    }
-    // Another player's announcement says they were there before.
-    log(QStringLiteral("> You reached ") + TargetArticle + QStringLiteral(", after ")
-        + (leader ? RaceRules::singleLine(leader->nick) : QString()) + QLatin1Char('.'));
-    endGame(m_settings.GameOverPageUrl);
-}
-
-void TForm2::receiveNavigate(const QString &nickname, const QString &address, qint64 claimedAt)
-{
-    const bool wasOver = race().isOver();
-    const QString leaderBefore = leaderKey(race().leader());
-    const Race::Step step = race().navigation(nickname, address, now(), claimedAt);
-    if (step.wonAgain)
-        return;
-    if (!step.won) {
-        log(QStringLiteral("> ") + nickname + QStringLiteral(" is at ") + step.article);
-        return;
-    }
-    const Race::Player *winner = race().find(nickname);
-    const Race::Player *leader = race().leader();
-    if (!leader || winner == leader)
-        log(QStringLiteral("> ") + nickname + QStringLiteral(" navigated to ") + TargetArticle
-            + QStringLiteral(" and won! Game over."));
-    else
-        // Somebody was there before: this player finished, and won nothing.
-        log(QStringLiteral("> ") + nickname + QStringLiteral(" reached ") + TargetArticle
-            + QStringLiteral(", after ")
-            + (leader->self ? QStringLiteral("you") : RaceRules::singleLine(leader->nick))
-            + QLatin1Char('.'));
-    // Nothing of the winner's route came before the win, which its
-    // announcement says was before this copy came: this copy came after the
-    // race, from a list that still showed it.
-    if (!wasOver && winner && winner->path.size() == 1 && claimedAt >= 0 && m_joinedGameAt >= 0
-        && claimedAt + ClaimClock::ToleranceMs < m_joinedGameAt) {
-        m_endedBeforeStart = true;
-        log(GameLog::overBeforeYouCame(RaceRules::singleLine(nickname)));
-    }
-    if (wasOver && leaderKey(race().leader()) != leaderBefore)
-        verdictChanged(leaderBefore);
-    // The window stays on the page of whoever is first: a later finisher
-    // takes no win away from this player.
-    endGame(leader && leader->self ? m_settings.WinPageUrl : m_settings.GameOverPageUrl);
-}
-
-// Who a player is, for telling whether the first to finish has changed: this
-// player, another by nick, or nobody.
-QString TForm2::leaderKey(const Race::Player *player) const
-{
-    if (!player)
-        return {};
-    return player->self ? QStringLiteral("\n") : Vortex1->FoldName(player->nick);
-}
-
-void TForm2::verdictChanged(const QString &leaderBefore)
-{
-    for (const Race::Player &player : race().standings()) {
-        if (leaderKey(&player) == leaderBefore) {
-            log(RaceResults::verdictChanged(race(), Vortex1->IrcOptions.MyNick, player));
-            return;
-        }
-    }
-}
-
-void TForm2::closeVerdict()
-{
-    race().closeVerdict();
-    keepRace(now());
-}
-
-qint64 TForm2::now() const
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-void TForm2::endGame(const QString &pageUrl)
-{
-    const qint64 endedAt = now();
-    const QString nick = Vortex1->IrcOptions.MyNick;
-    // The game's own results pages draw the race from this; any other page
-    // is left as it is.
     makeBrowser();
-    brws->browserPage()->setResults(
-        RaceResults::pageData(race(), nick, endedAt, m_review ? &*m_review : nullptr));
+    brws->browserPage()->setResults(pageData);
     m_resultsPageUrl = pageUrl;
     m_backToResults = true;
     navigate(pageUrl);
-    // The race is over: the lobbies stop listing it at once, not when the
-    // host closes its window.
-    if (IsHost && GameOpen)
-        sayInGame(LobbyChannel, compose(Kind::GameExit, TargetArticle));
-    GameOpen = false;
     Button3->setEnabled(false);
     Button4->setEnabled(false);
-    for (const QString &line : RaceResults::logBlock(race(), nick, endedAt))
-        log(line);
-    if (!m_raceKept && !m_verdictGrace->isActive())
-        m_verdictGrace->start();
-    m_endedAt = endedAt;
-    reviewRace();
 }
 
-// Once the race is over, the shortest route and the check of every route
-// are asked of the encyclopedia; what it says follows the results.
-void TForm2::reviewRace()
+void TForm2::updateResults(const QJsonObject &pageData)
 {
-    if (m_reviewStarted)
-        return;
-    m_reviewStarted = true;
-    QStringList starts;
-    RaceReview::Routes routes;
-    for (const Race::Player &player : race().standings()) {
-        if (player.path.isEmpty())
-            continue;
-        routes.append({player.self ? QString() : player.nick, player.path});
-        const QString start = RaceReview::articlesOf(player.path).first();
-        if (StartArticle.isEmpty() && !starts.contains(start))
-            starts.append(start);
-    }
-    if (!StartArticle.isEmpty())
-        starts = QStringList{RaceRules::readableTitle(StartArticle)};
-    m_links = std::make_unique<WikiLinkSource>(wiki());
-    m_cancelReview = RaceReview::run(
-        *m_links, starts, m_targetTitle.isEmpty() ? race().targetTitle() : m_targetTitle, routes,
-        RouteSearch::Limits{}, [this](const RaceResults::LinkReview &review) {
-            runGuarded(this, [&] { raceReviewed(review); });
-        });
-}
-
-void TForm2::raceReviewed(const RaceResults::LinkReview &review)
-{
-    m_cancelReview = nullptr;
-    m_review = review;
-    const QString nick = Vortex1->IrcOptions.MyNick;
-    for (const QString &line : RaceResults::reviewLines(race(), nick, review))
-        log(line);
-    // The results page shows it too.
-    brws->browserPage()->setResults(RaceResults::pageData(race(), nick, m_endedAt, &review));
-}
-
-Race &TForm2::race()
-{
-    if (!m_race)
-        m_race =
-            std::make_unique<Race>(m_settings.ArticleBaseUrl, TargetArticle,
-                                   [this](const QString &nick) { return Vortex1->FoldName(nick); });
-    return *m_race;
-}
-
-// The race goes into the history once its verdict is in; a later arrival at
-// the target is told in the log and on the page only. A race that was over
-// before this player came is none of theirs.
-void TForm2::keepRace(qint64 now)
-{
-    if (m_raceKept)
-        return;
-    m_raceKept = true;
-    m_verdictGrace->stop();
-    if (m_endedBeforeStart)
-        return;
-    const QString file = RaceHistory::defaultFilePath();
-    QString error;
-    if (!RaceHistory::append(file,
-                             RaceResults::historyRecord(race(), Vortex1->IrcOptions.MyNick, now,
-                                                        QDateTime::currentDateTimeUtc()),
-                             &error))
-        log(QStringLiteral("> The race could not be kept in ") + file + QStringLiteral(": ")
-            + error);
+    brws->browserPage()->setResults(pageData);
 }
 
 void TForm2::log(const QString &line)

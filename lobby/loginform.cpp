@@ -1,10 +1,9 @@
 #include "lobby/loginform.h"
 
+#include "client/clientlog.h"
+#include "client/windowclient.h"
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
-#include "game/clientlog.h"
-#include "game/gameform.h"
-#include "game/windowclient.h"
 #include "messaging/channelmessages.h"
 #include "messaging/irccommands.h"
 #include "messaging/vortex.h"
@@ -177,9 +176,9 @@ void TForm1::buildFooter()
     connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click));
 }
 
-void TForm1::attachWindows(TForm2 &game, TForm3 &options, TForm4 &about)
+void TForm1::attachWindows(TForm3 &options, TForm4 &about, GameChosen gameChosen)
 {
-    m_game = &game;
+    m_gameChosen = std::move(gameChosen);
     m_options = &options;
     m_about = &about;
 }
@@ -297,14 +296,12 @@ void TForm1::Vortex1AfterUserQuit(const QString &Nickname, const QString &)
 
 void TForm1::Vortex1ServerError(const QString &ErrorString)
 {
-    log(QStringLiteral("> ") + ErrorString);
+    ClientLog::serverError(Memo1, ErrorString);
 }
 
 void TForm1::Vortex1NickInUse(const QString &Nickname)
 {
-    const QString nick = Vortex1->FitNick(Nickname, IrcCommands::randomNickSuffix());
-    Vortex1->ChangeNick(nick);
-    umValidEdit1->setText(nick);
+    umValidEdit1->setText(ClientLog::takeAnotherNick(*Vortex1, Nickname));
 }
 
 void TForm1::Vortex1ConnectionLost(const QString &)
@@ -393,7 +390,7 @@ WikiApi &TForm1::wiki()
 
 void TForm1::createGame(const QString &name, const QString &target)
 {
-    handOverGame(Vortex1->FitNick(name), QLatin1Char('#') + name,
+    m_gameChosen(Vortex1->FitNick(name), QLatin1Char('#') + name,
                  QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), QString(), true);
 }
 
@@ -406,20 +403,7 @@ void TForm1::Button2Click()
     const QString host = selected->data(HostRole).toString();
     const QString target = selected->data(TargetRole).toString();
     const QString start = selected->data(StartRole).toString();
-    handOverGame(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
-}
-
-// A nick that cannot be saved stops the hand-over there: the game window is
-// up and connecting, but opens no game, and the lobby's client stays.
-void TForm1::handOverGame(const QString &nick, const QString &channel, const QString &target,
-                          const QString &start, bool host)
-{
-    m_game->show();
-    m_game->Vortex1->Connect();
-    hide();
-    saveNick();
-    m_game->openGame(nick, channel, target, start, host);
-    Vortex1->Quit();
+    m_gameChosen(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
 }
 
 void TForm1::Button3Click()

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 struct GameSettings;
 class ChatMemo;
 class QComboBox;
@@ -13,7 +15,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class SettingsStore;
-class TForm2;
 class TForm3;
 class TForm4;
 class TVortex;
@@ -29,13 +30,17 @@ class TForm1 : public QWidget
 public:
     TForm1(const GameSettings &settings, SettingsStore &store);
 
-    // The windows that the lobby drives, made after it.
-    void attachWindows(TForm2 &game, TForm3 &options, TForm4 &about);
-    // Opens a game created (host) or joined in the game window, which takes
-    // the player over from the lobby: the lobby hides, saves the nick typed
-    // and leaves the server.
-    void handOverGame(const QString &nick, const QString &channel, const QString &target,
-                      const QString &start, bool host);
+    // A game created (host) or joined: the player's nick, the game's
+    // channel, target and start, and whether this player hosts it.
+    using GameChosen = std::function<void(const QString &nick, const QString &channel,
+                                          const QString &target, const QString &start,
+                                          bool host)>;
+    // The windows that the lobby shows, made after it, and where a game that
+    // the player chose goes.
+    void attachWindows(TForm3 &options, TForm4 &about, GameChosen gameChosen);
+    // Keeps the nick typed for the next start; throws when the settings
+    // cannot be written.
+    void saveNick();
 
     TVortex *Vortex1;
 
@@ -81,13 +86,12 @@ private:
     WikiApi &wiki();
     void createGame(const QString &name, const QString &target);
     void log(const QString &line);
-    void saveNick();
     int findGame(const QString &entry) const;
     void clearGames();
 
     const GameSettings &m_settings;
     SettingsStore &m_store;
-    TForm2 *m_game = nullptr;
+    GameChosen m_gameChosen;
     TForm3 *m_options = nullptr;
     TForm4 *m_about = nullptr;
     // The listed games with letter case folded, so that a flood of

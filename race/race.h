@@ -129,6 +129,7 @@ public:
     // comes after those already decided.
     void closeVerdict();
     bool isOver() const { return m_finishes > 0; }
+    bool verdictClosed() const { return m_verdictClosed; }
     // The player who reached the target first; nullptr when nobody has.
     const Player *leader() const;
     // Another player, by nick; nullptr when this copy has heard nothing of

@@ -39,6 +39,12 @@ inline QString sendingTakes(qint64 ms)
         .arg((ms + 999) / 1000);
 }
 
+// An error that the server reported, or the connection's own.
+inline QString serverError(const QString &error)
+{
+    return QStringLiteral("> ") + error;
+}
+
 // Something said by the server or the network's services.
 inline QString notice(const QString &sender, const QString &text)
 {

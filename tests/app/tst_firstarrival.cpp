@@ -236,7 +236,7 @@ void TestFirstArrival::fastClickerHeardLastWinsEverywhere()
     TForm2 &aliceGame = alice.windows->game;
     QTRY_COMPARE_WITH_TIMEOUT(bob.gameListEntries(), QStringList{"Alice - United_States"},
                               ConnectTimeoutMs);
-    const QString start = aliceGame.StartArticle;
+    const QString start = aliceGame.session().StartArticle();
     QVERIFY(!start.isEmpty());
     const QString startArticle = QUrl::fromPercentEncoding(start.toUtf8());
     const auto route = std::find_if(Routes.cbegin(), Routes.cend(), [&](const QStringList &r) {
@@ -258,11 +258,11 @@ void TestFirstArrival::fastClickerHeardLastWinsEverywhere()
     // Bob joins and is ready; Alice starts; both land on her drawn start.
     bob.joinListedGame(0);
     TForm2 &bobGame = bob.windows->game;
-    QCOMPARE(bobGame.StartArticle, start);
+    QCOMPARE(bobGame.session().StartArticle(), start);
     QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(QStringLiteral("> Bob joined the game")),
                              ConnectTimeoutMs);
     bobGame.Button1->click();
-    QTRY_VERIFY(aliceGame.Started);
+    QTRY_VERIFY(aliceGame.session().Started());
     QTRY_VERIFY_WITH_TIMEOUT(
         alice.gameLog().contains(QStringLiteral("> Bob is at ") + startArticle), PageTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -183,10 +183,10 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
                     GameLog::backInGame(QStringLiteral("Alice"), QString()).chopped(1)));
     QVERIFY(!afterTheLoss(*alice).contains(QStringLiteral("> Bob joined the game")));
     QVERIFY(!afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
-    QVERIFY(aliceGame.Started && bobGame.Started);
+    QVERIFY(aliceGame.session().Started() && bobGame.session().Started());
     for (const GameCopy *copy : {alice.get(), bob.get()})
         QCOMPARE(copy->gameLog().count(QStringLiteral("> You have marked yourself as ready")), 1);
-    QCOMPARE(aliceGame.GameChannel, QStringLiteral("#Alice"));
+    QCOMPARE(aliceGame.session().GameChannel(), QStringLiteral("#Alice"));
 
     // The moves made while the server was down reach the other once both are
     // back, and each player hears that they went out late.

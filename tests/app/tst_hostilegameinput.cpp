@@ -145,7 +145,7 @@ void TestHostileGameInput::badLinesIntoTheGameWindow()
     QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);
     QVERIFY(host.server.waitForLines(ScriptedCopy::HostLines.size() + answers.size()));
     QCOMPARE(host.server.receivedLines(), ScriptedCopy::HostLines + answers);
-    QVERIFY(!host.copy->windows->game.Started);
+    QVERIFY(!host.copy->windows->game.session().Started());
     QCOMPARE(host.copy->gameControl<QLabel>(QStringLiteral("Label2"))->textFormat(), Qt::PlainText);
     QCOMPARE(dialogs.boxes.size(), 0);
 }
@@ -187,8 +187,8 @@ void TestHostileGameInput::gamesOfOddNamesOpen()
     copy.lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
     const TForm2 &game = copy.windows->game;
     QVERIFY(game.isVisible());
-    QCOMPARE(game.GameChannel, QString::fromUtf8('#' + host));
-    QCOMPARE(game.TargetArticle, QString::fromUtf8(title));
+    QCOMPARE(game.session().GameChannel(), QString::fromUtf8('#' + host));
+    QCOMPARE(game.session().TargetArticle(), QString::fromUtf8(title));
     QVERIFY(advertiser.waitForLine([&](const QByteArray &line) {
         return line.startsWith(":Joiner") && line.endsWith(" JOIN :#" + host);
     }) >= 0);

@@ -46,7 +46,7 @@ void startGame(GameCopy &host, const QString &hostNick, GameCopy &joiner, const 
     QTRY_VERIFY(host.gameLog().contains(QStringLiteral("> %1 joined the game").arg(joinerNick)));
 
     joiner.windows->game.Button1->click();
-    QTRY_VERIFY(host.windows->game.Started);
+    QTRY_VERIFY(host.windows->game.session().Started());
     QTRY_VERIFY_WITH_TIMEOUT(host.gameLog().contains(QStringLiteral("> %1 is at ").arg(joinerNick)),
                              PageTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(joiner.gameLog().contains(QStringLiteral("> %1 is at ").arg(hostNick)),

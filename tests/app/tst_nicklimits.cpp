@@ -97,11 +97,11 @@ void TestNickLimits::gameWithLongNamesIsAdvertisedAndJoined()
 
     host.hostGame(QStringLiteral("Iliad"));
     QVERIFY(watcher.waitForLine(lineFrom("Penelopei", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
-    QCOMPARE(host.windows->game.GameChannel, QStringLiteral("#Penelopei"));
+    QCOMPARE(host.windows->game.session().GameChannel(), QStringLiteral("#Penelopei"));
 
     QTRY_COMPARE(joiner.gameListEntries(), QStringList{"Penelopei - Iliad"});
     joiner.joinListedGame(0);
-    QCOMPARE(joiner.windows->game.GameChannel, QStringLiteral("#Penelopei"));
+    QCOMPARE(joiner.windows->game.session().GameChannel(), QStringLiteral("#Penelopei"));
     QTRY_VERIFY(host.gameLog().contains(
         QStringLiteral("> Telemacho joined the game, but hasn't pressed \"I'm ready!\".")));
     auto *input = joiner.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
@@ -122,7 +122,7 @@ void TestNickLimits::gameWindowShortensTheNickItWasGiven()
     copy.openGame(m_server.host(), QStringLiteral("Cassiopeia"), QStringLiteral("#Cassiopeia"),
                   QStringLiteral("Iliad"), true);
     QVERIFY(watcher.waitForLine(lineFrom("Cassiopei", "PRIVMSG " + Lobby + " :game Iliad")) >= 0);
-    QCOMPARE(copy.windows->game.GameChannel, QStringLiteral("#Cassiopei"));
+    QCOMPARE(copy.windows->game.session().GameChannel(), QStringLiteral("#Cassiopei"));
     QVERIFY(watcher.join("#Cassiopei"));
     watcher.sendLine("PRIVMSG #Cassiopei :hi");
     QTRY_VERIFY(copy.gameLog().endsWith(QStringLiteral("> watcher said: hi")));

@@ -133,7 +133,7 @@ void TestPublicNetwork::pasteGoesOutWholeAndPaced()
                 >= 0);
         QVERIFY(peer.join(channel));
         peer.sendLine("PRIVMSG " + channel + " :ready");
-        QTRY_VERIFY(alice.windows->game.Started);
+        QTRY_VERIFY(alice.windows->game.session().Started());
         input = alice.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     }
     const qsizetype from = peer.lines().size();
@@ -195,7 +195,7 @@ void TestPublicNetwork::strangersAskingAgainAndAgain()
     QVERIFY(starter.join("#Alice"));
     starter.sendLine("PRIVMSG #Alice :ready");
     TForm2 &game = alice.windows->game;
-    QTRY_VERIFY(game.Started);
+    QTRY_VERIFY(game.session().Started());
 
     std::vector<std::unique_ptr<IrcTestClient>> askers;
     for (int i = 0; i < 4; ++i) {
@@ -265,7 +265,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     QTRY_VERIFY_WITH_TIMEOUT(host.Vortex1->Registered(), ReconnectTimeoutMs);
     const QString stopGap = host.Vortex1->IrcOptions.MyNick;
     QVERIFY(stopGap.startsWith(QLatin1String("Alice")) && stopGap != QLatin1String("Alice"));
-    QCOMPARE(host.GameChannel, QStringLiteral("#Alice"));
+    QCOMPARE(host.session().GameChannel(), QStringLiteral("#Alice"));
     // The host is back in its channel before Bob comes: one who joins
     // earlier is only among the names that the host finds there, and is not
     // told as joining.
@@ -297,7 +297,7 @@ void TestPublicNetwork::hostTakesItsNickBackAfterASilentDrop()
     // The game goes on between the two, and a nick change of Bob's leaves
     // one player.
     joiner.Button1->click();
-    QTRY_VERIFY(host.Started);
+    QTRY_VERIFY(host.session().Started());
     joiner.Vortex1->ChangeNick(QStringLiteral("Bobby"));
     QTRY_VERIFY(alice.gameLog().contains(QStringLiteral("> Bob is now known as Bobby.")));
     QCOMPARE(dialogs.boxes.size(), 0);
@@ -408,7 +408,7 @@ void TestPublicNetwork::lobbyChannelSpeltAnotherWay()
     bob.joinListedGame(0);
     QTRY_VERIFY(alice.gameLog().contains(QStringLiteral("> Bob joined the game")));
     bob.windows->game.Button1->click();
-    QTRY_VERIFY(alice.windows->game.Started);
+    QTRY_VERIFY(alice.windows->game.session().Started());
 }
 
 void TestPublicNetwork::channelOfSomebodyElse_data()

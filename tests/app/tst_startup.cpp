@@ -53,11 +53,11 @@ void TestStartup::onlyTheLobbyIsShown()
     QVERIFY(!windows.game.isVisible());
     QVERIFY(!windows.options.isVisible());
     QVERIFY(!windows.about.isVisible());
-    QVERIFY(!windows.game.IsHost);
-    QVERIFY(!windows.game.Started);
-    QVERIFY(!windows.game.GameOpen);
-    QVERIFY(windows.game.GameChannel.isEmpty());
-    QVERIFY(windows.game.TargetArticle.isEmpty());
+    QVERIFY(!windows.game.session().IsHost());
+    QVERIFY(!windows.game.session().Started());
+    QVERIFY(!windows.game.session().GameOpen());
+    QVERIFY(windows.game.session().GameChannel().isEmpty());
+    QVERIFY(windows.game.session().TargetArticle().isEmpty());
 }
 
 void TestStartup::lobbyShowsTheBanner()

@@ -193,7 +193,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QTRY_COMPARE(bob->gameListEntries(), QStringList{"Alice - United_States"});
     QTRY_COMPARE(dora->gameListEntries(), QStringList{"Alice - United_States"});
     // Her copy drew the one article where every player starts.
-    const QString start = aliceGame.StartArticle;
+    const QString start = aliceGame.session().StartArticle();
     QVERIFY(!start.isEmpty());
     const QString startArticle = QUrl::fromPercentEncoding(start.toUtf8());
 
@@ -206,16 +206,16 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     TForm2 &bobGame = bob->windows->game;
     QVERIFY(bobGame.isVisible());
     QVERIFY(!bob->windows->lobby.isVisible());
-    QCOMPARE(bobGame.GameChannel, QStringLiteral("#Alice"));
-    QCOMPARE(bobGame.TargetArticle, QStringLiteral("United_States"));
-    QCOMPARE(bobGame.StartArticle, start);
+    QCOMPARE(bobGame.session().GameChannel(), QStringLiteral("#Alice"));
+    QCOMPARE(bobGame.session().TargetArticle(), QStringLiteral("United_States"));
+    QCOMPARE(bobGame.session().StartArticle(), start);
     QVERIFY(bob->gameLog().startsWith(
         ConnectionLog::connecting(bob->settings.ServerHost)
         + QStringLiteral("\n> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
     QTRY_VERIFY(alice->gameLog().contains(
         QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
     bobGame.Button1->click();
-    QTRY_VERIFY(aliceGame.Started);
+    QTRY_VERIFY(aliceGame.session().Started());
     QVERIFY(alice->gameLog().contains(QStringLiteral("> Bob is ready to play.")));
 
     // Both land on the start, and each sees the other there.
@@ -227,9 +227,9 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     // Carol comes late and is started by those already racing, once.
     carol->joinListedGame(0);
     TForm2 &carolGame = carol->windows->game;
-    QTRY_VERIFY(carolGame.Started);
+    QTRY_VERIFY(carolGame.session().Started());
     QVERIFY(!carolGame.Button1->isEnabled());
-    QCOMPARE(carolGame.StartArticle, start);
+    QCOMPARE(carolGame.session().StartArticle(), start);
     QTRY_VERIFY_WITH_TIMEOUT(
         alice->gameLog().contains(QStringLiteral("> Carol is at ") + startArticle), PageTimeoutMs);
     QCOMPARE(alice->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
@@ -245,7 +245,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
                                                  ">>>> Congratulations, you won the game.!\n"
                                                  "----------------------------------------")),
         PageTimeoutMs);
-    QVERIFY(!aliceGame.GameOpen);
+    QVERIFY(!aliceGame.session().GameOpen());
     QTRY_COMPARE(aliceGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
                  QUrl(alice->settings.WinPageUrl));
     for (GameCopy *other : {bob.get(), carol.get()}) {
@@ -329,7 +329,7 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     auto carol = copy(QStringLiteral("Carol"));
     QTRY_VERIFY(carol->lobbyConnected());
     carol->openGame(m_server->host(), QStringLiteral("Carol"), QStringLiteral("#Alice"),
-                    QStringLiteral("United_States"), false, aliceGame.StartArticle);
+                    QStringLiteral("United_States"), false, aliceGame.session().StartArticle());
     QVERIFY(older.waitForLine(lineFrom("Carol", "JOIN"), 0, PageTimeoutMs) >= 0);
     older.sendLine("PRIVMSG #Alice :alreadystarted");
     TForm2 &carolGame = carol->windows->game;
@@ -345,7 +345,7 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
     // Carol's own verdict has had its time too.
     QTest::qWait(VerdictTimeoutMs / 2 + 1000);
     QCOMPARE(historyLines().size(), racesKept + 2);
-    QVERIFY(!carolGame.Started);
+    QVERIFY(!carolGame.session().Started());
     QVERIFY(carolGame.Button1->isEnabled());
     QVERIFY(!older.lines().join('\n').contains("PRIVMSG #Alice :ready"));
     QCOMPARE(alice->gameLog().count(QStringLiteral("> Bob navigated to United_States")), 1);

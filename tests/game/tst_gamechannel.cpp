@@ -155,11 +155,11 @@ void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
     QTRY_VERIFY(copy->gameLog().contains(
         QRegularExpression(QStringLiteral("> peer\\d+ joined the game, but hasn't pressed "
                                           "\"I'm ready!\"\\.$"))));
-    QVERIFY(!game.Started);
+    QVERIFY(!game.session().Started());
 
     m_peer->sendLine("PRIVMSG #Host :ready");
     QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG #Host :ready")) >= 0);
-    QVERIFY(game.Started);
+    QVERIFY(game.session().Started());
     QVERIFY(!game.Button1->isEnabled());
     QVERIFY(
         copy->gameLog().contains(QStringLiteral(" is ready to play.\n> You have marked yourself "
@@ -188,13 +188,13 @@ void TestGameChannel::joinerStartsOnceOnAlreadyStarted()
     // Another player's "ready" starts no joiner.
     m_peer->sendLine("PRIVMSG #Host :ready");
     QTRY_VERIFY(copy->gameLog().endsWith(QStringLiteral(" is ready to play.")));
-    QVERIFY(!copy->windows->game.Started);
+    QVERIFY(!copy->windows->game.session().Started());
 
     m_peer->sendLine("PRIVMSG #Host :alreadystarted");
     m_peer->sendLine("PRIVMSG #Host :alreadystarted");
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :ready")) >= 0);
     QVERIFY(m_peer->sync());
-    QTRY_VERIFY(copy->windows->game.Started);
+    QTRY_VERIFY(copy->windows->game.session().Started());
     QCOMPARE(count(*m_peer, lineFrom("Joiner", "PRIVMSG #Host :ready")), 1);
     QVERIFY(!copy->windows->game.Button1->isEnabled());
 }
@@ -214,7 +214,7 @@ void TestGameChannel::chatAndMessagesOfOtherChannels()
     m_peer->sendLine("PRIVMSG " + Lobby + " :navigate " + UnreachableWiki.toUtf8() + "Iliad");
     m_peer->sendLine("PRIVMSG #Host :<b>exit</b>");
     QTRY_VERIFY(copy->gameLog().endsWith(" said: <b>exit</b>"));
-    QVERIFY(!copy->windows->game.Started);
+    QVERIFY(!copy->windows->game.session().Started());
     m_peer->sendLine("PRIVMSG #Host :exit");
     QTRY_COMPARE(lastLogLine(*copy), QStringLiteral("> ") + QString::fromUtf8(nick)
                                          + QStringLiteral(" left the game."));
@@ -262,7 +262,7 @@ void TestGameChannel::announcementOfAnother()
     QCOMPARE(game.findChild<QPushButton *>(QStringLiteral("Button4"))->isEnabled(), !peerWin);
     // A joiner that has not started keeps its button and can still start.
     QVERIFY(game.Button1->isEnabled());
-    QVERIFY(!game.Started);
+    QVERIFY(!game.session().Started());
 }
 
 void TestGameChannel::secondWinHeard_data()
@@ -366,7 +366,7 @@ void TestGameChannel::refusedHostNickKeepsTheChannelInStep()
     const QString nick = QString::fromUtf8(m_peer->lines().at(advert).mid(1).split('!').first());
     QVERIFY2(QRegularExpression(QStringLiteral("^Host\\d{1,4}$")).match(nick).hasMatch(),
              qPrintable(nick));
-    QCOMPARE(copy->windows->game.GameChannel, QLatin1Char('#') + nick);
+    QCOMPARE(copy->windows->game.session().GameChannel(), QLatin1Char('#') + nick);
     QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, nick);
 }
 
@@ -394,7 +394,7 @@ void TestGameChannel::longChatNeverSendsAMessageKind()
             received += line.sliced(15);
     }
     QCOMPARE(received, chat);
-    QVERIFY(!host->windows->game.Started);
+    QVERIFY(!host->windows->game.session().Started());
     QVERIFY(!host->gameLog().contains(QStringLiteral("is ready to play")));
 }
 

@@ -99,7 +99,7 @@ void TestRace::everyFrameIsAnnouncedAndATargetFrameWins()
     QTRY_VERIFY_WITH_TIMEOUT(
         copy->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
         PageTimeoutMs);
-    QVERIFY(!copy->windows->game.GameOpen);
+    QVERIFY(!copy->windows->game.session().GameOpen());
     // The win page is no encyclopedia page: it is neither announced nor won.
     QTRY_COMPARE_WITH_TIMEOUT(browser(copy)->url(), QUrl(copy->settings.WinPageUrl), PageTimeoutMs);
     QVERIFY(m_peer->sync());

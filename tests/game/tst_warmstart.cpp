@@ -61,7 +61,7 @@ void TestWarmStart::firstArticleComesOverTheWarmConnection()
         QVERIFY2(!line.contains(":navigate"), line.constData());
     QVERIFY(!copy.gameLog().contains(QStringLiteral(" is at ")));
     QVERIFY(brws->url().isEmpty());
-    QVERIFY(!copy.windows->game.Started);
+    QVERIFY(!copy.windows->game.session().Started());
     QCOMPARE(copy.windows->game.BrowserHost, nullptr);
 
     const int connections = encyclopedia.connectionCount();

@@ -199,7 +199,7 @@ void TestLobby::entriesFollowTheirHostsNick()
     auto *list = copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
     list->setCurrentRow(1);
     copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
-    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Other2"));
+    QCOMPARE(copy->windows->game.session().GameChannel(), QStringLiteral("#Other2"));
 }
 
 void TestLobby::presenceLines()
@@ -304,15 +304,15 @@ void TestLobby::createGameHandsOverToTheGameWindow()
     QTRY_VERIFY(game.isVisible());
     QVERIFY(!copy->windows->lobby.isVisible());
     QCOMPARE(copy->savedNick(), QStringLiteral("Carol"));
-    QCOMPARE(game.TargetArticle, QStringLiteral("The_Simpsons_Movie"));
-    QVERIFY(game.IsHost);
-    QVERIFY(!game.Started);
-    QVERIFY(game.GameOpen);
+    QCOMPARE(game.session().TargetArticle(), QStringLiteral("The_Simpsons_Movie"));
+    QVERIFY(game.session().IsHost());
+    QVERIFY(!game.session().Started());
+    QVERIFY(game.session().GameOpen());
     QVERIFY(m_watcher->waitForLine(lineFrom("Alice", "QUIT"), before) >= 0);
     QVERIFY(m_watcher->waitForLine(
                 lineFrom("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"), before)
             >= 0);
-    QCOMPARE(game.GameChannel, QStringLiteral("#Carol"));
+    QCOMPARE(game.session().GameChannel(), QStringLiteral("#Carol"));
     QTRY_VERIFY(copy->gameLog().contains(
         QStringLiteral("> The game starts when another player presses \"I'm ready!\"")));
 }
@@ -335,8 +335,8 @@ void TestLobby::createGameTarget()
     QFETCH(QString, target);
     GameCopy *copy = newCopy(QStringLiteral("Dave"), false);
     copy->hostGame(typed);
-    QTRY_COMPARE(copy->windows->game.TargetArticle, target);
-    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Dave"));
+    QTRY_COMPARE(copy->windows->game.session().TargetArticle(), target);
+    QCOMPARE(copy->windows->game.session().GameChannel(), QStringLiteral("#Dave"));
     QCOMPARE(copy->windows->game.Vortex1->IrcOptions.MyNick, QStringLiteral("Dave"));
 }
 
@@ -383,7 +383,7 @@ void TestLobby::createGameAsksTheEncyclopedia()
         QVERIFY(copy->windows->lobby.isVisible());
         return;
     }
-    QTRY_COMPARE(copy->windows->game.TargetArticle, target);
+    QTRY_COMPARE(copy->windows->game.session().TargetArticle(), target);
     QVERIFY(copy->windows->game.isVisible());
 }
 
@@ -478,8 +478,8 @@ void TestLobby::storeErrorStopsCreateGameAtTheSave()
     QVERIFY(boxes.boxes.at(0).text.contains(blocker.fileName()));
     QVERIFY(copy->windows->game.isVisible());
     QVERIFY(!copy->windows->lobby.isVisible());
-    QCOMPARE(copy->windows->game.GameChannel, QString());
-    QVERIFY(!copy->windows->game.IsHost);
+    QCOMPARE(copy->windows->game.session().GameChannel(), QString());
+    QVERIFY(!copy->windows->game.session().IsHost());
     // The lobby's client was never told to quit.
     QVERIFY(m_watcher->sync());
     QCOMPARE(m_watcher->waitForLine(lineFrom(nick, "QUIT"), 0, 200), -1);
@@ -553,7 +553,7 @@ void TestLobby::withdrawnGameLeavesNothingPicked()
     list->setCurrentRow(0);
     copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
     QVERIFY(copy->windows->game.isVisible());
-    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#First"));
+    QCOMPARE(copy->windows->game.session().GameChannel(), QStringLiteral("#First"));
 }
 
 void TestLobby::tabMovesOnThroughTheChat()
@@ -595,8 +595,8 @@ void TestLobby::olderClientsTextListsAndJoins()
         copy->lobbyLog().endsWith(QStringLiteral("<Host> \u201cBonjour\u201d \u00e0 tous")));
 
     copy->joinListedGame(0);
-    QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Caf\u00e9"));
-    QCOMPARE(copy->windows->game.GameChannel, QStringLiteral("#Host"));
+    QCOMPARE(copy->windows->game.session().TargetArticle(), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(copy->windows->game.session().GameChannel(), QStringLiteral("#Host"));
 }
 
 void TestLobby::joiningHandsTheStartOver_data()
@@ -636,8 +636,8 @@ void TestLobby::joiningHandsTheStartOver()
     QCOMPARE(copy->gameListEntries(), QStringList{QStringLiteral("Host - Iliad")});
 
     copy->joinListedGame(0);
-    QCOMPARE(copy->windows->game.TargetArticle, QStringLiteral("Iliad"));
-    QCOMPARE(copy->windows->game.StartArticle, start);
+    QCOMPARE(copy->windows->game.session().TargetArticle(), QStringLiteral("Iliad"));
+    QCOMPARE(copy->windows->game.session().StartArticle(), start);
 }
 
 QTEST_MAIN(TestLobby)

@@ -46,7 +46,7 @@ void GameCopy::openGame(const QString &ircHost, const QString &nick, const QStri
                         const QString &target, bool host, const QString &start)
 {
     windows->game.Vortex1->IrcOptions.ServerHost = ircHost;
-    windows->lobby.handOverGame(nick, channel, target, start, host);
+    windows->handOverGame(nick, channel, target, start, host);
 }
 
 QStringList GameCopy::gameListEntries() const
@@ -113,7 +113,7 @@ bool startRace(GameCopy &host, GameCopy &joiner, const QString &target, int time
     const QString hosting = QStringLiteral("> ") + host.windows->game.Vortex1->IrcOptions.MyNick;
     return QTest::qWaitFor(
         [&] {
-            return host.windows->game.Started
+            return host.windows->game.session().Started()
                    && host.gameLog().contains(joined + QStringLiteral(" is at "))
                    && joiner.gameLog().contains(hosting + QStringLiteral(" is at "));
         },

@@ -15,6 +15,13 @@ namespace ClientLog {
 // Whatever goes wrong on the way is reported for the window.
 void follow(TVortex &client, QWidget *window, QPlainTextEdit *log);
 
+// The server's error goes into the log.
+void serverError(QPlainTextEdit *log, const QString &error);
+
+// The server refused the nick: the client asks for another made from it,
+// which it returns.
+QString takeAnotherNick(TVortex &client, const QString &refused);
+
 // The chat input's text goes to the channel as chat, or the log tells that
 // it could not; the input is emptied either way.
 void sayChat(TVortex &client, const QString &channel, ChatMemo *input, QPlainTextEdit *log);

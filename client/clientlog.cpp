@@ -1,5 +1,6 @@
-#include "game/clientlog.h"
+#include "client/clientlog.h"
 
+#include "messaging/irccommands.h"
 #include "messaging/vortex.h"
 #include "ui/chatmemo.h"
 #include "ui/connectionlog.h"
@@ -35,6 +36,18 @@ void ClientLog::follow(TVortex &client, QWidget *window, QPlainTextEdit *log)
     client.OnChatNotSent = logging(window, log, [](const QString &, const QString &text) {
         return ConnectionLog::NotSent + text;
     });
+}
+
+void ClientLog::serverError(QPlainTextEdit *log, const QString &error)
+{
+    log->appendPlainText(ConnectionLog::serverError(error));
+}
+
+QString ClientLog::takeAnotherNick(TVortex &client, const QString &refused)
+{
+    const QString nick = client.FitNick(refused, IrcCommands::randomNickSuffix());
+    client.ChangeNick(nick);
+    return nick;
 }
 
 void ClientLog::sayChat(TVortex &client, const QString &channel, ChatMemo *input,

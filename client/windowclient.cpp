@@ -1,4 +1,4 @@
-#include "game/windowclient.h"
+#include "client/windowclient.h"
 
 #include "messaging/channelmessages.h"
 #include "messaging/vortex.h"

@@ -1,4 +1,4 @@
-#include "game/clientlog.h"
+#include "client/clientlog.h"
 
 #include "messaging/vortex.h"
 #include "tests/support/scriptedircserver.h"
