@@ -12,9 +12,8 @@ WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
 {
     lobby.attachWindows(options, about,
                         [this](const QString &nick, const QString &channel, const QString &target,
-                               const QString &start, bool host) {
-                            handOverGame(nick, channel, target, start, host);
-                        });
+                               const QString &start,
+                               bool host) { handOverGame(nick, channel, target, start, host); });
 }
 
 void WindowSet::handOverGame(const QString &nick, const QString &channel, const QString &target,

@@ -285,7 +285,8 @@ QList<qint64> playOnce(IrcServerProcess &server, const SendPacer::Pacing *pacing
         < 0)
         fail(QStringLiteral("the game was not advertised"));
     const qint64 advertisedAt = clock.elapsed();
-    const QString start = QUrl::fromPercentEncoding(game.session().StartArticle().toUtf8()).replace(u'_', u' ');
+    const QString start =
+        QUrl::fromPercentEncoding(game.session().StartArticle().toUtf8()).replace(u'_', u' ');
     const QStringList path = walk(encyclopedia.linkGraph(), start, Target, Clicks);
     if (path.isEmpty())
         fail(QStringLiteral("no walk of twelve clicks leads from the start to the target"));

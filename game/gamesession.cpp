@@ -60,7 +60,8 @@ GameSession::GameSession(const GameSettings &settings, TVortex &client, QObject 
     , m_joinStart(new QTimer(this))
 {
     const auto onTimeout = [this](QTimer *timer, void (GameSession::*handler)()) {
-        connect(timer, &QTimer::timeout, this, [this, handler] { guard([&] { (this->*handler)(); }); });
+        connect(timer, &QTimer::timeout, this,
+                [this, handler] { guard([&] { (this->*handler)(); }); });
     };
     m_update2Answer->setSingleShot(true);
     onTimeout(m_update2Answer, &GameSession::answerUpdate2);
@@ -149,10 +150,9 @@ const Race &GameSession::race() const
 Race &GameSession::race()
 {
     if (!m_race)
-        m_race = std::make_unique<Race>(m_settings.ArticleBaseUrl, m_targetArticle,
-                                        [this](const QString &nick) {
-                                            return m_client.FoldName(nick);
-                                        });
+        m_race =
+            std::make_unique<Race>(m_settings.ArticleBaseUrl, m_targetArticle,
+                                   [this](const QString &nick) { return m_client.FoldName(nick); });
     return *m_race;
 }
 
@@ -219,11 +219,11 @@ void GameSession::startDrawn(const QString &start, const QString &error)
 void GameSession::learnTargetNames()
 {
     const QString asked = RaceRules::readableTitle(m_targetArticle);
-    WikiQueries::names(wiki(), {asked},
-                       [this, asked](const QHash<QString, WikiQueries::Names> &pages,
-                                     const QString &) {
-                           guard([&] { targetNamed(pages.value(asked)); });
-                       });
+    WikiQueries::names(
+        wiki(), {asked},
+        [this, asked](const QHash<QString, WikiQueries::Names> &pages, const QString &) {
+            guard([&] { targetNamed(pages.value(asked)); });
+        });
 }
 
 void GameSession::targetNamed(const WikiQueries::Names &names)
@@ -527,8 +527,7 @@ void GameSession::ownWin()
     endGame(m_settings.GameOverPageUrl);
 }
 
-void GameSession::receiveNavigate(const QString &nickname, const QString &address,
-                                  qint64 claimedAt)
+void GameSession::receiveNavigate(const QString &nickname, const QString &address, qint64 claimedAt)
 {
     const bool wasOver = race().isOver();
     const QString leaderBefore = leaderKey(race().leader());
@@ -623,10 +622,9 @@ void GameSession::reviewRace()
     if (!m_startArticle.isEmpty())
         starts = QStringList{RaceRules::readableTitle(m_startArticle)};
     m_links = std::make_unique<WikiLinkSource>(wiki());
-    m_cancelReview = RaceReview::run(*m_links, starts, targetTitle(), routes, RouteSearch::Limits{},
-                                     [this](const RaceResults::LinkReview &review) {
-                                         guard([&] { raceReviewed(review); });
-                                     });
+    m_cancelReview = RaceReview::run(
+        *m_links, starts, targetTitle(), routes, RouteSearch::Limits{},
+        [this](const RaceResults::LinkReview &review) { guard([&] { raceReviewed(review); }); });
 }
 
 void GameSession::raceReviewed(const RaceResults::LinkReview &review)
@@ -652,10 +650,10 @@ void GameSession::keepRace()
         return;
     const QString file = RaceHistory::defaultFilePath();
     QString error;
-    if (!RaceHistory::append(file,
-                             RaceResults::historyRecord(race(), nick(), now(),
-                                                        QDateTime::currentDateTimeUtc()),
-                             &error))
+    if (!RaceHistory::append(
+            file,
+            RaceResults::historyRecord(race(), nick(), now(), QDateTime::currentDateTimeUtc()),
+            &error))
         log(GameLog::notKept(file, error));
 }
 

@@ -33,8 +33,7 @@ public:
     // A game created (host) or joined: the player's nick, the game's
     // channel, target and start, and whether this player hosts it.
     using GameChosen = std::function<void(const QString &nick, const QString &channel,
-                                          const QString &target, const QString &start,
-                                          bool host)>;
+                                          const QString &target, const QString &start, bool host)>;
     // The windows that the lobby shows, made after it, and where a game that
     // the player chose goes.
     void attachWindows(TForm3 &options, TForm4 &about, GameChosen gameChosen);

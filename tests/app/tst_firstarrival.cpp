@@ -1,5 +1,6 @@
 #include "game/browserview.h"
 #include "game/gameform.h"
+#include "game/gamelog.h"
 #include "race/racehistory.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/hybridserver.h"
@@ -277,7 +278,7 @@ void TestFirstArrival::fastClickerHeardLastWinsEverywhere()
         QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Carol is at Ocean")),
                                  HeardTimeoutMs);
         const QString log = copy->gameLog();
-        QVERIFY(log.contains(QStringLiteral("> Carol is ready to play.")));
+        QVERIFY(log.contains(GameLog::ready(QStringLiteral("Carol"))));
         const qsizetype atStart = log.indexOf(QStringLiteral("> Carol is at ") + startArticle);
         QVERIFY2(atStart >= 0 && atStart < log.indexOf(QStringLiteral("> Carol is at Ocean")),
                  qPrintable(log));
@@ -293,7 +294,7 @@ void TestFirstArrival::fastClickerHeardLastWinsEverywhere()
     };
     const QString aliceWon = QStringLiteral("> Alice navigated to United_States and won!");
     const QString bobFinished = QStringLiteral("> Bob reached United_States, after you.");
-    const QString ownWin = QStringLiteral(">>>> Congratulations, you won the game.!");
+    const QString ownWin = GameLog::YouWon;
     const auto watcherHears = [&watcher, base](const QString &nick) {
         return [&watcher, base, nick] {
             const QList<Announcement> heard = announcements(watcher);
@@ -485,7 +486,7 @@ void TestFirstArrival::everyCopyNamesAlice(GameCopy &alice, GameCopy &bob,
                                      QRegularExpression::MultilineOption);
     QVERIFY2(!changed.match(alice.gameLog()).hasMatch(), qPrintable(alice.gameLog()));
     QCOMPARE(bob.gameLog().count(changed), 1);
-    QVERIFY(alice.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")));
+    QVERIFY(alice.gameLog().contains(GameLog::YouWon));
 }
 
 QTEST_MAIN(TestFirstArrival)

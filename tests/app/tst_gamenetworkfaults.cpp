@@ -185,7 +185,7 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
     QVERIFY(!afterTheLoss(*bob).contains(QStringLiteral("> Alice joined the game")));
     QVERIFY(aliceGame.session().Started() && bobGame.session().Started());
     for (const GameCopy *copy : {alice.get(), bob.get()})
-        QCOMPARE(copy->gameLog().count(QStringLiteral("> You have marked yourself as ready")), 1);
+        QCOMPARE(copy->gameLog().count(GameLog::SetOut), 1);
     QCOMPARE(aliceGame.session().GameChannel(), QStringLiteral("#Alice"));
 
     // The moves made while the server was down reach the other once both are
@@ -204,11 +204,9 @@ void TestGameNetworkFaults::serverStoppedAndStartedInTheMiddleOfAGame()
                              PageTimeoutMs);
     bobGame.findChild<BrowserView *>(QStringLiteral("brws"))
         ->navigate(base + QStringLiteral("USA"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        bob->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
-        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->gameLog().contains(GameLog::YouWon), PageTimeoutMs);
     QTRY_VERIFY(alice->gameLog().contains(
-        QStringLiteral("> Bob navigated to United_States and won! Game over.")));
+        GameLog::won(QStringLiteral("Bob"), QStringLiteral("United_States"))));
 
     // Both tell the same race: every player's route and clicks alike, the
     // same steps marked as made by no link, once the encyclopedia has been

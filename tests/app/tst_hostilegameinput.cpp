@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/eventloopturns.h"
 #include "tests/support/gamecopy.h"
@@ -121,7 +122,7 @@ void TestHostileGameInput::badLinesIntoTheGameWindow_data()
         << QStringList{QStringLiteral("> [Br]^ said: <b>hi</b> \u00ff"),
                        "> [Br]^ is at <script>x</script>", "> {x}|`_ left the game.",
                        "> {x}|`_ joined the game, but hasn't pressed \"I'm ready!\".",
-                       QStringLiteral("> Nul said: a") + QChar(0) + u'b'}
+                       GameLog::said(QStringLiteral("Nul"), QStringLiteral("a")) + QChar(0) + u'b'}
         << Lines();
     QTest::newRow("70,000 bytes without a line end")
         << QByteArray(70000, 'r') + ":Bob!b@h PRIVMSG #Host :ready\r\n"
@@ -139,7 +140,8 @@ void TestHostileGameInput::badLinesIntoTheGameWindow()
     ModalWatcher dialogs;
     const qsizetype before = host.copy->gameLog().split(QLatin1Char('\n')).size();
     host.server.sendRaw(bytes + GameSentinel);
-    QTRY_VERIFY(host.copy->gameLog().endsWith(QStringLiteral("> Sentinel said: sentinel")));
+    QTRY_VERIFY(host.copy->gameLog().endsWith(
+        GameLog::said(QStringLiteral("Sentinel"), QStringLiteral("sentinel"))));
 
     const QStringList lines = host.copy->gameLog().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(before, lines.size() - before - 1), logged);

@@ -58,9 +58,7 @@ void startGame(GameCopy &host, const QString &hostNick, GameCopy &joiner, const 
 void finishGame(GameCopy &winner, const QString &winnerNick, GameCopy &loser, const QString &base)
 {
     viewOf(winner)->navigate(base + Target);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        winner.gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
-        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(winner.gameLog().contains(GameLog::YouWon), PageTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(loser.gameLog().contains(QStringLiteral("> %1 navigated to %2 and "
                                                                      "won! Game over.")
                                                           .arg(winnerNick, Target)),
@@ -163,7 +161,7 @@ void TestLinkedServers::aSplitInTheMiddleOfAGameLeavesEveryCopyRunning()
         dave.gameLog().contains(GameLog::backInGame(QStringLiteral("Carol"), QString()).chopped(1)),
         LinkTimeoutMs);
     QCOMPARE(dave.gameLog().count(QStringLiteral("> Carol joined the game")), 0);
-    const QString ready = QStringLiteral("> You have marked yourself as ready");
+    const QString ready = GameLog::SetOut;
     QCOMPARE(carol.gameLog().count(ready), 1);
     QCOMPARE(dave.gameLog().count(ready), 1);
 

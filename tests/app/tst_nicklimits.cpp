@@ -1,3 +1,4 @@
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -102,12 +103,12 @@ void TestNickLimits::gameWithLongNamesIsAdvertisedAndJoined()
     QTRY_COMPARE(joiner.gameListEntries(), QStringList{"Penelopei - Iliad"});
     joiner.joinListedGame(0);
     QCOMPARE(joiner.windows->game.session().GameChannel(), QStringLiteral("#Penelopei"));
-    QTRY_VERIFY(host.gameLog().contains(
-        QStringLiteral("> Telemacho joined the game, but hasn't pressed \"I'm ready!\".")));
+    QTRY_VERIFY(host.gameLog().contains(GameLog::joined(QStringLiteral("Telemacho"))));
     auto *input = joiner.gameControl<QPlainTextEdit>(QStringLiteral("Memo2"));
     input->setPlainText(QStringLiteral("hello"));
     QTest::keyClick(input, Qt::Key_Return);
-    QTRY_VERIFY(host.gameLog().endsWith(QStringLiteral("> Telemacho said: hello")));
+    QTRY_VERIFY(host.gameLog().endsWith(
+        GameLog::said(QStringLiteral("Telemacho"), QStringLiteral("hello"))));
 }
 
 // A game window given a nick longer than the server takes, by a lobby that
@@ -125,7 +126,8 @@ void TestNickLimits::gameWindowShortensTheNickItWasGiven()
     QCOMPARE(copy.windows->game.session().GameChannel(), QStringLiteral("#Cassiopei"));
     QVERIFY(watcher.join("#Cassiopei"));
     watcher.sendLine("PRIVMSG #Cassiopei :hi");
-    QTRY_VERIFY(copy.gameLog().endsWith(QStringLiteral("> watcher said: hi")));
+    QTRY_VERIFY(
+        copy.gameLog().endsWith(GameLog::said(QStringLiteral("watcher"), QStringLiteral("hi"))));
 }
 
 QTEST_MAIN(TestNickLimits)

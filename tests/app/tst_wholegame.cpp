@@ -209,14 +209,12 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QCOMPARE(bobGame.session().GameChannel(), QStringLiteral("#Alice"));
     QCOMPARE(bobGame.session().TargetArticle(), QStringLiteral("United_States"));
     QCOMPARE(bobGame.session().StartArticle(), start);
-    QVERIFY(bob->gameLog().startsWith(
-        ConnectionLog::connecting(bob->settings.ServerHost)
-        + QStringLiteral("\n> Hurry up! Press \"I'm Ready\" when you're ready to play.")));
-    QTRY_VERIFY(alice->gameLog().contains(
-        QStringLiteral("> Bob joined the game, but hasn't pressed \"I'm ready!\".")));
+    QVERIFY(bob->gameLog().startsWith(ConnectionLog::connecting(bob->settings.ServerHost)
+                                      + QLatin1Char('\n') + GameLog::PressReady));
+    QTRY_VERIFY(alice->gameLog().contains(GameLog::joined(QStringLiteral("Bob"))));
     bobGame.Button1->click();
     QTRY_VERIFY(aliceGame.session().Started());
-    QVERIFY(alice->gameLog().contains(QStringLiteral("> Bob is ready to play.")));
+    QVERIFY(alice->gameLog().contains(GameLog::ready(QStringLiteral("Bob"))));
 
     // Both land on the start, and each sees the other there.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -232,25 +230,22 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     QCOMPARE(carolGame.session().StartArticle(), start);
     QTRY_VERIFY_WITH_TIMEOUT(
         alice->gameLog().contains(QStringLiteral("> Carol is at ") + startArticle), PageTimeoutMs);
-    QCOMPARE(alice->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
-    QCOMPARE(bob->gameLog().count(QStringLiteral("> Carol is ready to play.")), 1);
+    QCOMPARE(alice->gameLog().count(GameLog::ready(QStringLiteral("Carol"))), 1);
+    QCOMPARE(bob->gameLog().count(GameLog::ready(QStringLiteral("Carol"))), 1);
 
     // Alice goes to a title that redirects to the target (the encyclopedia
     // shows the target's page at the redirect's address) and wins.
     const qsizetype racesKept = historyLines().size();
     aliceGame.findChild<BrowserView *>(QStringLiteral("brws"))
         ->navigate(base + QStringLiteral("USA"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        alice->gameLog().contains(QStringLiteral("----------------------------------------\n"
-                                                 ">>>> Congratulations, you won the game.!\n"
-                                                 "----------------------------------------")),
-        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->gameLog().contains(GameLog::youWon().join(QLatin1Char('\n'))),
+                             PageTimeoutMs);
     QVERIFY(!aliceGame.session().GameOpen());
     QTRY_COMPARE(aliceGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
                  QUrl(alice->settings.WinPageUrl));
     for (GameCopy *other : {bob.get(), carol.get()}) {
         QTRY_VERIFY(other->gameLog().contains(
-            QStringLiteral("> Alice navigated to United_States and won! Game over.")));
+            GameLog::won(QStringLiteral("Alice"), QStringLiteral("United_States"))));
         QVERIFY(!other->gameControl<QPushButton>(QStringLiteral("Button3"))->isEnabled());
         QVERIFY(!other->gameControl<QPushButton>(QStringLiteral("Button4"))->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(other->gameControl<BrowserView>(QStringLiteral("brws"))->url(),
@@ -283,7 +278,7 @@ void TestWholeGame::hostJoinersAndLateJoinerPlayToTheEnd()
     // The program would end there and send its farewells at once; the
     // test's copy stays, and they wait their turn behind the race's lines.
     QTRY_COMPARE_WITH_TIMEOUT(dora->gameListEntries(), QStringList(), PageTimeoutMs);
-    QTRY_VERIFY(bob->gameLog().endsWith(QStringLiteral("> Alice left the game.")));
+    QTRY_VERIFY(bob->gameLog().endsWith(GameLog::left(QStringLiteral("Alice"))));
     QVERIFY(bobGame.close());
     QVERIFY(carolGame.close());
     QCOMPARE(bob->restarts, 1);
@@ -337,7 +332,7 @@ void TestWholeGame::anEndedRaceIsDelistedAndToldToNewcomers()
         carol->gameLog().contains(GameLog::overBeforeYouCame(QStringLiteral("Bob"))),
         PageTimeoutMs);
     QVERIFY(carol->gameLog().contains(
-        QStringLiteral("> Bob navigated to United_States and won! Game over.")));
+        GameLog::won(QStringLiteral("Bob"), QStringLiteral("United_States"))));
     QTRY_COMPARE_WITH_TIMEOUT(carolGame.findChild<BrowserView *>(QStringLiteral("brws"))->url(),
                               QUrl(carol->settings.GameOverPageUrl), PageTimeoutMs);
     QTRY_VERIFY(alice->gameLog().contains(QStringLiteral("> Carol joined the game")));

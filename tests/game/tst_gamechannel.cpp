@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -105,8 +106,7 @@ void TestGameChannel::hostAdvertisesAndAnswersUpdate2WhileOpen()
     const auto *target = copy->gameControl<QLabel>(QStringLiteral("Label2"));
     QCOMPARE(target->text(), QStringLiteral("Iliad"));
     QVERIFY(target->width() >= target->sizeHint().width());
-    QTRY_VERIFY(copy->gameLog().contains(
-        QStringLiteral("> The game starts when another player presses \"I'm ready!\"")));
+    QTRY_VERIFY(copy->gameLog().contains(GameLog::HostWaits));
 
     m_peer->sendLine("PRIVMSG " + Lobby + " :update2");
     QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG " + Lobby + " :game Iliad"),
@@ -161,12 +161,7 @@ void TestGameChannel::hostStartsOnTheFirstReadyOfAnother()
     QVERIFY(m_peer->waitForLine(lineFrom("Host", "PRIVMSG #Host :ready")) >= 0);
     QVERIFY(game.session().Started());
     QVERIFY(!game.Button1->isEnabled());
-    QVERIFY(
-        copy->gameLog().contains(QStringLiteral(" is ready to play.\n> You have marked yourself "
-                                                "as ready and you will now start at a random "
-                                                "Wikipedia article. Find the target article, "
-                                                "that is written at the top of this window, "
-                                                "and you've won!")));
+    QVERIFY(copy->gameLog().contains(QStringLiteral(" is ready to play.\n") + GameLog::SetOut));
 
     // A later "ready" only adds its line; a newcomer hears "alreadystarted".
     m_peer->sendLine("PRIVMSG #Host :ready");
@@ -307,7 +302,7 @@ void TestGameChannel::secondWinHeard()
     const QByteArray win = navigate + "Iliad";
     other.sendLine(
         !timeWord ? win : win + ' ' + QByteArray::number(earlier ? firstAt - 1000 : epochMs()));
-    const QString told = earlier ? QStringLiteral("> other navigated to Iliad and won! Game over.")
+    const QString told = earlier ? GameLog::won(QStringLiteral("other"), QStringLiteral("Iliad"))
                                  : QStringLiteral("> other reached Iliad, after ") + first + '.';
     QTRY_VERIFY(copy->gameLog().contains(told));
     const QString log = copy->gameLog();

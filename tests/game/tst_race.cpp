@@ -1,4 +1,5 @@
 #include "game/browserview.h"
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -96,16 +97,14 @@ void TestRace::everyFrameIsAnnouncedAndATargetFrameWins()
     QVERIFY(m_peer->waitForLine(lineFrom("Joiner", "PRIVMSG #Host :navigate " + base + "Painting"),
                                 0, PageTimeoutMs)
             >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        copy->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
-        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(GameLog::YouWon), PageTimeoutMs);
     QVERIFY(!copy->windows->game.session().GameOpen());
     // The win page is no encyclopedia page: it is neither announced nor won.
     QTRY_COMPARE_WITH_TIMEOUT(browser(copy)->url(), QUrl(copy->settings.WinPageUrl), PageTimeoutMs);
     QVERIFY(m_peer->sync());
     for (const QByteArray &line : m_peer->lines())
         QVERIFY2(!line.contains("qrc:"), line.constData());
-    QCOMPARE(copy->gameLog().count(QStringLiteral("Congratulations")), 1);
+    QCOMPARE(copy->gameLog().count(GameLog::YouWon), 1);
 }
 
 void TestRace::targetWithAccentsIsWonFromItsEscapedAddress()
@@ -123,9 +122,7 @@ void TestRace::targetWithAccentsIsWonFromItsEscapedAddress()
                                                    + (base + QStringLiteral("Caf\u00e9")).toUtf8()),
                             0, PageTimeoutMs)
         >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        copy->gameLog().contains(QStringLiteral(">>>> Congratulations, you won the game.!")),
-        PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(GameLog::YouWon), PageTimeoutMs);
 }
 
 void TestRace::pageSettingsHoldFromTheStartOn()

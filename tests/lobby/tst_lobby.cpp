@@ -1,3 +1,4 @@
+#include "game/gamelog.h"
 #include "messaging/vortex.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
@@ -313,8 +314,7 @@ void TestLobby::createGameHandsOverToTheGameWindow()
                 lineFrom("Carol", "PRIVMSG " + Lobby + " :game The_Simpsons_Movie"), before)
             >= 0);
     QCOMPARE(game.session().GameChannel(), QStringLiteral("#Carol"));
-    QTRY_VERIFY(copy->gameLog().contains(
-        QStringLiteral("> The game starts when another player presses \"I'm ready!\"")));
+    QTRY_VERIFY(copy->gameLog().contains(GameLog::HostWaits));
 }
 
 void TestLobby::createGameTarget_data()
