@@ -5,10 +5,11 @@
 // row merged into its first), and the last announcement wins. For each
 // announcement the race is told, then the model updates; each simulated
 // second the time column ticks. Printed: the median, 99th percentile and
-// longest model update, tick and race step, in microseconds, first with the
-// model alone, then with a table view over it that lays out and paints
-// after each update (offscreen unless QT_QPA_PLATFORM says otherwise): the
-// longest stall that the standings add to the game window.
+// longest model update (as the players join, and in the race), tick and
+// race step, in microseconds, first with the model alone, then with a table
+// view over it that lays out and paints after each update (offscreen unless
+// QT_QPA_PLATFORM says otherwise): the longest stall that the standings add
+// to the game window.
 //
 // usage: standingsbench [PLAYERS] [SECONDS]
 
@@ -32,6 +33,8 @@ constexpr qint64 Origin = 1700000000000;
 
 struct Figures
 {
+    // Before the start, as the players join and are ready; in the race.
+    std::vector<qint64> joining;
     std::vector<qint64> update;
     std::vector<qint64> tick;
     std::vector<qint64> race;
@@ -72,12 +75,13 @@ Figures race(int players, int seconds, QTableView *view)
         view->setModel(&model);
     Figures figures;
     QElapsedTimer timer;
+    std::vector<qint64> *updates = &figures.joining;
     const auto updated = [&](qint64 now) {
         timer.start();
         model.update(now);
         if (view)
             QCoreApplication::processEvents();
-        figures.update.push_back(timer.nsecsElapsed());
+        updates->push_back(timer.nsecsElapsed());
     };
     const auto stepped = [&](auto step) {
         timer.start();
@@ -94,6 +98,7 @@ Figures race(int players, int seconds, QTableView *view)
         updated(Origin);
     }
     race.start(Origin);
+    updates = &figures.update;
     const int comesBack = players / 2;
     for (int second = 0; second < seconds; ++second) {
         const qint64 at = Origin + second * 1000;
@@ -128,7 +133,8 @@ Figures race(int players, int seconds, QTableView *view)
 void print(QTextStream &out, const char *title, const Figures &figures)
 {
     out << title << '\n'
-        << line("update", figures.update) << '\n'
+        << line("update as players join", figures.joining) << '\n'
+        << line("update in the race", figures.update) << '\n'
         << line("tick", figures.tick) << '\n'
         << line("race step", figures.race) << '\n';
 }
