@@ -141,8 +141,8 @@ public:
     bool isOver() const { return m_finishes > 0; }
     // The player who reached the target first; nullptr when nobody has.
     const Player *leader() const;
-    // Another player, by nick; nullptr when this copy has heard nothing of
-    // them.
+    // Another player, by nick, one only seen in the channel too (inRace
+    // tells); nullptr when this copy has heard nothing of them.
     const Player *find(const QString &nick) const;
     // Where the race's clock starts: this player's first article, or the
     // first that any player reached.
@@ -152,9 +152,10 @@ public:
     // Every player heard of, those only seen in the game's channel too, in
     // the order first heard of.
     const QList<Player> &players() const { return m_players; }
-    // Every player in the race, this one included once started: those who reached
-    // the target first, in the order they reached it; then by clicks, fewest
-    // first; players without a page yet last; otherwise in the order seen.
+    // Every player in the race, this one included once started: those who
+    // reached the target first, in the order they reached it; then by
+    // clicks, fewest first; players without a page yet last; otherwise in
+    // the order seen.
     QList<Player> standings() const;
 
 private:
