@@ -24,9 +24,24 @@ Race::Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey 
     , m_nickKey(std::move(nickKey))
 {}
 
-void Race::start(qint64 at)
+void Race::selfJoined()
 {
     self();
+}
+
+void Race::joined(const QString &nick)
+{
+    Player &player = peer(nick);
+    // Back in the channel after leaving it before the race: joined again.
+    if (!player.inRace && player.outcome == Outcome::Left) {
+        player.outcome = Outcome::Racing;
+        player.endedAt = -1;
+    }
+}
+
+void Race::start(qint64 at)
+{
+    self().inRace = true;
     if (at >= 0 && (m_startedAt < 0 || at < m_startedAt))
         m_startedAt = at;
 }
@@ -54,6 +69,7 @@ void Race::ready(const QString &nick, qint64 at)
     if (at >= 0 && m_startedAt < 0)
         m_startedAt = at;
     Player &player = peer(nick);
+    player.inRace = true;
     if (player.outcome == Outcome::Left) {
         player.outcome = Outcome::Racing;
         player.endedAt = -1;
@@ -191,7 +207,10 @@ QString Race::targetTitle() const
 
 QList<Race::Player> Race::standings() const
 {
-    QList<Player> players = m_players;
+    QList<Player> players;
+    for (const Player &player : m_players)
+        if (player.inRace)
+            players.append(player);
     const auto rank = [](const Player &p) { return p.finish > 0 ? 0 : p.path.isEmpty() ? 2 : 1; };
     std::stable_sort(players.begin(), players.end(), [&rank](const Player &a, const Player &b) {
         if (rank(a) != rank(b))
@@ -209,7 +228,7 @@ Race::Player &Race::self()
         m_self = m_players.size();
         Player player;
         player.self = true;
-        m_players.append(player);
+        add(player);
     }
     return m_players[m_self];
 }
@@ -245,13 +264,18 @@ void Race::rename(const QString &oldNick, const QString &newNick)
         kept.unseen.append(unseen);
     }
     kept.path += gone.path;
+    // A nick only seen in the channel tells nothing of how the race went.
+    const bool keptInRace = kept.inRace;
+    kept.inRace = kept.inRace || gone.inRace;
     if (gone.outcome == Outcome::Won && kept.outcome != Outcome::Won) {
         kept.outcome = Outcome::Won;
         kept.endedAt = gone.endedAt;
         kept.finish = gone.finish;
-    } else if (gone.outcome == Outcome::Racing && kept.outcome == Outcome::Left) {
-        kept.outcome = Outcome::Racing;
-        kept.endedAt = -1;
+    } else if (gone.inRace
+               && (!keptInRace
+                   || (gone.outcome == Outcome::Racing && kept.outcome == Outcome::Left))) {
+        kept.outcome = gone.outcome;
+        kept.endedAt = gone.endedAt;
     }
     for (qsizetype &index : m_peers) {
         if (index > moving)
@@ -274,9 +298,15 @@ Race::Player &Race::peer(const QString &nick)
         found = m_peers.insert(key, m_players.size());
         Player player;
         player.nick = nick;
-        m_players.append(player);
+        add(player);
     }
     return m_players[*found];
+}
+
+void Race::add(Player player)
+{
+    player.id = m_nextId++;
+    m_players.append(player);
 }
 
 void Race::reach(Player &player, const QString &article, bool won, qint64 at)
@@ -288,6 +318,7 @@ void Race::reach(Player &player, const QString &article, bool won, qint64 at)
         player.outcome = Outcome::Racing;
         player.endedAt = -1;
     }
+    player.inRace = true;
     if (player.path.isEmpty())
         player.firstArticleAt = at;
     player.path.append(RaceRules::readableTitle(article));

@@ -41,6 +41,12 @@ public:
         // Empty for this player, whose nick can change while it races.
         QString nick;
         bool self = false;
+        // Given once, when the race first hears of the player, and kept
+        // across renames: a view keeps its rows by it.
+        int id = 0;
+        // The player said it was ready, has started, or a page of theirs was
+        // heard. One only seen in the game's channel is not in the race yet.
+        bool inRace = false;
         // Every page reached, readable titles, the first article first; a
         // page reached again (Back, Forward) is in it again.
         QStringList path;
@@ -95,6 +101,10 @@ public:
 
     Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey nickKey = {});
 
+    // This player, and another by nick, are in the game's channel: they are
+    // players of the game before they are in the race.
+    void selfJoined();
+    void joined(const QString &nick);
     // This player has started.
     void start(qint64 at = -1);
     // A completed navigation of this player's web view.
@@ -132,22 +142,27 @@ public:
     bool verdictClosed() const { return m_verdictClosed; }
     // The player who reached the target first; nullptr when nobody has.
     const Player *leader() const;
-    // Another player, by nick; nullptr when this copy has heard nothing of
-    // them.
+    // Another player, by nick, one only seen in the channel too (inRace
+    // tells); nullptr when this copy has heard nothing of them.
     const Player *find(const QString &nick) const;
     // Where the race's clock starts: this player's first article, or the
     // first that any player reached.
     qint64 origin() const;
 
     QString targetTitle() const;
-    // Every player seen, this one included once started: those who reached
-    // the target first, in the order they reached it; then by clicks, fewest
-    // first; players without a page yet last; otherwise in the order seen.
+    // Every player heard of, those only seen in the game's channel too, in
+    // the order first heard of.
+    const QList<Player> &players() const { return m_players; }
+    // Every player in the race, this one included once started: those who
+    // reached the target first, in the order they reached it; then by
+    // clicks, fewest first; players without a page yet last; otherwise in
+    // the order seen.
     QList<Player> standings() const;
 
 private:
     Player &self();
     Player &peer(const QString &nick);
+    void add(Player player);
     QString keyOf(const QString &nick) const;
     void reach(Player &player, const QString &article, bool won, qint64 at);
     void win(Player &player, qint64 at);
@@ -163,6 +178,7 @@ private:
     QHash<QString, qsizetype> m_peers;
     qsizetype m_self = -1;
     int m_finishes = 0;
+    int m_nextId = 0;
     bool m_verdictClosed = false;
     QList<Outage> m_outages;
     qint64 m_lostAt = -1;

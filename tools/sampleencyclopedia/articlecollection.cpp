@@ -15,6 +15,7 @@ namespace {
 const QString MainPage = QStringLiteral("Main_Page");
 const QString RedirectPrefix = QStringLiteral("#REDIRECT ");
 const QString DisambiguationMark = QStringLiteral("{{disambiguation}}");
+const QString ProjectPrefix = QStringLiteral("Wikipedia:");
 
 QString readResource(const QString &path)
 {
@@ -180,7 +181,7 @@ QStringList ArticleCollection::articleTitles() const
 {
     QStringList titles;
     for (const QString &title : m_markup.keys()) {
-        if (!m_disambiguations.contains(title))
+        if (!m_disambiguations.contains(title) && !title.startsWith(ProjectPrefix))
             titles.append(title);
     }
     return titles;
@@ -283,10 +284,12 @@ LinkGraph ArticleCollection::linkGraph() const
         quint8 flags;
     };
     QList<Written> written;
+    // A page about the encyclopedia is, like the main page, no random pick.
     for (auto it = m_markup.cbegin(); it != m_markup.cend(); ++it) {
-        written.append(
-            {it.key(), it.value(),
-             quint8(m_disambiguations.contains(it.key()) ? LinkGraph::Disambiguation : 0)});
+        written.append({it.key(), it.value(),
+                        quint8(m_disambiguations.contains(it.key()) ? LinkGraph::Disambiguation
+                               : it.key().startsWith(ProjectPrefix) ? LinkGraph::MainPage
+                                                                    : 0)});
     }
     // A redirect's text is its one link, written as the wiki writes it.
     for (auto it = m_redirects.cbegin(); it != m_redirects.cend(); ++it)

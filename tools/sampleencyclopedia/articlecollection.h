@@ -18,7 +18,8 @@ public:
     ArticleCollection();
 
     // Titles in the form they take in an address ("North_America", "Café"),
-    // redirects and disambiguation pages left out: the articles that
+    // redirects, disambiguation pages and pages about the encyclopedia
+    // ("Wikipedia:Vital_articles") left out: the articles that
     // Special:Random and the main page lead to.
     QStringList articleTitles() const;
     // Articles, redirects and the main page.
