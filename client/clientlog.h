@@ -15,6 +15,13 @@ namespace ClientLog {
 // Whatever goes wrong on the way is reported for the window.
 void follow(TVortex &client, QWidget *window, QPlainTextEdit *log);
 
+// A line of the window's own in the log, set as text.
+void appendLine(QPlainTextEdit *log, const QString &line);
+
+// A line of the players' chat, which stands out from the window's own lines
+// by its colour; the line is set as text.
+void appendChat(QPlainTextEdit *log, const QString &line);
+
 // The server's error goes into the log.
 void serverError(QPlainTextEdit *log, const QString &error);
 

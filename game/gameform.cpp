@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -61,6 +65,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
             kicked(channel, by, reason);
     };
     connect(m_session, &GameSession::logged, this, &TForm2::log);
+    connect(m_session, &GameSession::chatHeard, this, &TForm2::logChat);
     connect(m_session, &GameSession::readyOffered, Button1, &QPushButton::setEnabled);
     connect(m_session, &GameSession::started, this, guarded(this, &TForm2::setOut));
     connect(m_session, &GameSession::ended, this, guarded(this, &TForm2::showResults));
@@ -77,6 +82,7 @@ void TForm2::openGame(const QString &nick, const QString &channel, const QString
     // The target shows at once; the channels come once the server answers.
     Label2->setText(target);
     Label2->adjustSize();
+    m_waitingTarget->setText(target);
     m_session->open(nick, channel, target, start, host);
 }
 
@@ -130,8 +136,10 @@ void TForm2::buildLogPanel()
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("Log"));
     Memo2 = new ChatMemo(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setAccessibleName(QStringLiteral("Chat message"));
     Memo2->setPlainText(QStringLiteral("Type here and press ENTER to \nchat."));
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -151,15 +159,69 @@ void TForm2::buildLogPanel()
     ClientLog::follow(*Vortex1, this, Memo1);
 }
 
+// The page, or what stands in its place before the race, with the standings
+// at its right.
+void TForm2::buildPagePanel()
+{
+    m_waitingPanel = new QWidget(this);
+    m_waitingPanel->setObjectName(QStringLiteral("WaitingPanel"));
+    WindowFrame::setBackground(m_waitingPanel, Qt::white);
+    auto *waitingLayout = new QVBoxLayout(m_waitingPanel);
+    waitingLayout->setContentsMargins(24, 24, 24, 24);
+    auto *heading = new QLabel(QStringLiteral("The target of this race:"), m_waitingPanel);
+    m_waitingTarget = new QLabel(m_waitingPanel);
+    m_waitingTarget->setObjectName(QStringLiteral("WaitingTarget"));
+    WindowFrame::setFont(m_waitingTarget, QStringLiteral("Tahoma"), 22, true);
+    m_whoIsHere = new QLabel(m_waitingPanel);
+    m_whoIsHere->setObjectName(QStringLiteral("WhoIsHere"));
+    for (QLabel *label : {heading, m_waitingTarget, m_whoIsHere}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        waitingLayout->addWidget(label);
+    }
+    waitingLayout->addStretch(1);
+
+    m_pageStack = new QStackedWidget(this);
+    m_pageStack->addWidget(m_waitingPanel);
+
+    m_standingsView = new QTableView(this);
+    m_standingsView->setObjectName(QStringLiteral("Standings"));
+    m_standingsView->setAccessibleName(QStringLiteral("Standings"));
+    m_standingsView->setModel(&m_session->standings());
+    m_standingsView->verticalHeader()->hide();
+    m_standingsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_standingsView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_standingsView->setFocusPolicy(Qt::NoFocus);
+    m_standingsView->setWordWrap(false);
+    m_standingsView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_standingsView->horizontalHeader()->setSectionResizeMode(StandingsModel::ArticleColumn,
+                                                              QHeaderView::Stretch);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&m_session->standings(), signal, this, &TForm2::showWhoIsHere);
+    connect(&m_session->standings(), &QAbstractItemModel::dataChanged, this,
+            &TForm2::showWhoIsHere);
+
+    m_pagePanel = new QSplitter(Qt::Horizontal, this);
+    m_pagePanel->setObjectName(QStringLiteral("PagePanel"));
+    m_pagePanel->setHandleWidth(3);
+    m_pagePanel->setChildrenCollapsible(false);
+    m_pagePanel->addWidget(m_pageStack);
+    m_pagePanel->addWidget(m_standingsView);
+    m_pagePanel->setStretchFactor(0, 1);
+    m_pagePanel->setStretchFactor(1, 0);
+    constexpr int StandingsWidth = 330;
+    m_pagePanel->setSizes({width() - StandingsWidth, StandingsWidth});
+}
+
 void TForm2::buildSplitter()
 {
+    buildPagePanel();
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
     Splitter1->setOpaqueResize(true);
     Splitter1->setChildrenCollapsible(false);
-    // The web view takes this place when the window first opens.
-    Splitter1->addWidget(new QWidget(Splitter1));
+    Splitter1->addWidget(m_pagePanel);
     Splitter1->addWidget(Panel1);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
@@ -287,6 +349,7 @@ void TForm2::setOut(const QString &url)
     makeBrowser();
     BrowserHost = ConfigureBrowserView(brws);
     m_backToResults = false;
+    m_pageStack->setCurrentWidget(brws);
     navigate(url);
 }
 
@@ -374,6 +437,7 @@ void TForm2::showResults(const QString &pageUrl, const QJsonObject &pageData)
     brws->browserPage()->setResults(pageData);
     m_resultsPageUrl = pageUrl;
     m_backToResults = true;
+    m_pageStack->setCurrentWidget(brws);
     navigate(pageUrl);
     Button3->setEnabled(false);
     Button4->setEnabled(false);
@@ -386,7 +450,26 @@ void TForm2::updateResults(const QJsonObject &pageData)
 
 void TForm2::log(const QString &line)
 {
-    Memo1->appendPlainText(line);
+    ClientLog::appendLine(Memo1, line);
+}
+
+void TForm2::logChat(const QString &line)
+{
+    ClientLog::appendChat(Memo1, line);
+}
+
+// Who is in the game and how far each is, in the page's place until the
+// race begins.
+void TForm2::showWhoIsHere()
+{
+    const StandingsModel &standings = m_session->standings();
+    QStringList here;
+    for (int row = 0; row < standings.rowCount(); ++row)
+        here << standings.index(row, StandingsModel::NickColumn).data().toString()
+                    + QStringLiteral(": ")
+                    + standings.index(row, StandingsModel::StateColumn).data().toString();
+    m_whoIsHere->setText(here.isEmpty() ? QString()
+                                        : QStringLiteral("In the game:\n") + here.join(u'\n'));
 }
 
 void TForm2::makeBrowser()
@@ -395,7 +478,7 @@ void TForm2::makeBrowser()
         return;
     brws = new BrowserView(this);
     brws->setObjectName(QStringLiteral("brws"));
-    delete Splitter1->replaceWidget(0, brws);
+    m_pageStack->addWidget(brws);
     connect(brws, &BrowserView::navigationCompleted, this,
             guarded(this, &TForm2::brwsNavigateComplete2));
     connect(brws, &BrowserView::pageIdentified, this, guarded(this, &TForm2::brwsPageIdentified));

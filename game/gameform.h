@@ -20,6 +20,8 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QStackedWidget;
+class QTableView;
 class TVortex;
 
 // The game window: one race through the encyclopedia, a view over the game's
@@ -85,11 +87,14 @@ private:
     void setOut(const QString &url);
     void showResults(const QString &pageUrl, const QJsonObject &pageData);
     void updateResults(const QJsonObject &pageData);
+    void showWhoIsHere();
+    void logChat(const QString &line);
 
     void buildControls();
     void buildTopPanel();
     void buildLogPanel();
     void buildSplitter();
+    void buildPagePanel();
     void buildCommands();
     void buildMenu();
     void makeBrowser();
@@ -112,6 +117,14 @@ private:
     QFrame *Bevel1;
     BrowserView *brws = nullptr;
     QSplitter *Splitter1;
+    // The page with the standings beside it; before the race the page's
+    // place tells the target and who is here.
+    QSplitter *m_pagePanel;
+    QStackedWidget *m_pageStack;
+    QWidget *m_waitingPanel;
+    QLabel *m_waitingTarget;
+    QLabel *m_whoIsHere;
+    QTableView *m_standingsView;
     QWidget *Panel1;
     QWidget *Panel3;
     ChatMemo *Memo2;

@@ -58,6 +58,8 @@ GameSession::GameSession(const GameSettings &settings, TVortex &client, QObject 
     , m_verdictGrace(new QTimer(this))
     , m_startDeadline(new QTimer(this))
     , m_joinStart(new QTimer(this))
+    , m_standings(new StandingsModel(this))
+    , m_standingsClock(new QTimer(this))
 {
     const auto onTimeout = [this](QTimer *timer, void (GameSession::*handler)()) {
         connect(timer, &QTimer::timeout, this,
@@ -84,6 +86,8 @@ GameSession::GameSession(const GameSettings &settings, TVortex &client, QObject 
             startDrawn({}, QStringLiteral("no answer in %1 seconds").arg(StartDrawMs / 1000));
         });
     });
+    m_standingsClock->setInterval(1000);
+    connect(m_standingsClock, &QTimer::timeout, this, [this] { m_standings->tick(now()); });
     m_sessionClock.start();
 }
 
@@ -115,6 +119,8 @@ void GameSession::open(const QString &nick, const QString &channel, const QStrin
     m_isHost = host;
     m_startSettled = !host;
     m_client.IrcOptions.MyNick = nick;
+    m_standings->setOwnNick(nick);
+    m_standingsClock->start();
     log(ConnectionLog::connecting(m_client.IrcOptions.ServerHost));
     if (!host) {
         emit readyOffered(true);
@@ -149,11 +155,18 @@ const Race &GameSession::race() const
 
 Race &GameSession::race()
 {
-    if (!m_race)
+    if (!m_race) {
         m_race =
             std::make_unique<Race>(m_settings.ArticleBaseUrl, m_targetArticle,
                                    [this](const QString &nick) { return m_client.FoldName(nick); });
+        m_standings->setRace(m_race.get(), now());
+    }
     return *m_race;
+}
+
+void GameSession::raceChanged()
+{
+    m_standings->update(now());
 }
 
 void GameSession::log(const QString &line)
@@ -292,6 +305,7 @@ void GameSession::setOut()
     emit started(m_settings.ArticleBaseUrl
                  + (m_startArticle.isEmpty() ? QStringLiteral("Special:Random") : m_startArticle));
     race().start(m_setOutAt);
+    raceChanged();
 }
 
 void GameSession::userJoined(const QString &nickname, const QString &channel)
@@ -302,6 +316,8 @@ void GameSession::userJoined(const QString &nickname, const QString &channel)
     if (m_awaited.remove(folded) && m_awaited.isEmpty())
         releaseOutbox();
     const Race::Player *known = race().find(nickname);
+    if (known && !known->inRace)
+        known = nullptr;
     if (known || m_seenInChannel.contains(folded))
         log(GameLog::backInGame(nickname, known && !known->path.isEmpty()
                                               ? RaceRules::singleLine(known->path.last())
@@ -309,6 +325,8 @@ void GameSession::userJoined(const QString &nickname, const QString &channel)
     else
         log(GameLog::joined(nickname));
     m_seenInChannel.insert(folded);
+    race().joined(nickname);
+    raceChanged();
     // One word to each newcomer: someone who joins again and again gets no
     // more, and one line tells all who came meanwhile. Once the race is over
     // nobody is started into it; the winner tells the newcomer that it won,
@@ -332,7 +350,12 @@ void GameSession::joined(const QString &channel, const ChannelArrival &arrival)
         return;
     if (m_phase == Phase::Connecting)
         m_phase = Phase::Waiting;
+    race().selfJoined();
+    for (const QString &present : arrival.nicks)
+        if (!m_client.SameName(present, nick()))
+            race().joined(present);
     backInGameChannel(arrival);
+    raceChanged();
     if (!m_isHost)
         return;
     if (m_channelCheck == ChannelCheck::Unchecked) {
@@ -349,12 +372,14 @@ void GameSession::joined(const QString &channel, const ChannelArrival &arrival)
 void GameSession::userRenamed(const QString &oldNick, const QString &newNick)
 {
     race().rename(oldNick, newNick);
+    raceChanged();
     log(GameLog::renamed(oldNick, newNick));
 }
 
 // Back under the game channel's name, a host advertises its game again.
 void GameSession::renamed(const QString &nickname)
 {
+    m_standings->setOwnNick(nickname);
     log(GameLog::youAreNow(nickname));
     if (mayAdvertise())
         advertise();
@@ -413,8 +438,9 @@ void GameSession::channelMessage(const QString &channel, const QString &content,
                 m_joinStart->start();
             break;
         default:
-            log(GameLog::said(nickname, content));
+            emit chatHeard(GameLog::said(nickname, content));
         }
+        raceChanged();
     }
     if (m_client.SameName(channel, LobbyChannel) && message.kind == Kind::Update2)
         answerUpdate2();
@@ -428,6 +454,7 @@ void GameSession::connectionLost()
     m_awaited.clear();
     m_awaitDeadline->stop();
     race().connectionLost(now());
+    raceChanged();
     // What was said and had not left yet goes before whatever was said since.
     QList<QPair<QString, QString>> unsent;
     for (const TVortex::Unsent &line : m_client.TakeNotSent())
@@ -496,6 +523,7 @@ Race::Step GameSession::pageReached(const QString &url)
 {
     const qint64 at = now();
     const Race::Step step = race().ownNavigation(url, at);
+    raceChanged();
     if (step.announced) {
         m_lastAnnouncement = navigateMessage(url, m_client.TextRoom(m_gameChannel), at);
         sayInGame(m_gameChannel, m_lastAnnouncement);
@@ -507,7 +535,9 @@ Race::Step GameSession::pageReached(const QString &url)
 
 void GameSession::pageIdentified(const QString &canonicalUrl)
 {
-    if (race().ownPageIdentified(canonicalUrl, now()).won)
+    const bool won = race().ownPageIdentified(canonicalUrl, now()).won;
+    raceChanged();
+    if (won)
         ownWin();
 }
 
@@ -645,6 +675,7 @@ void GameSession::keepRace()
     if (race().verdictClosed())
         return;
     race().closeVerdict();
+    raceChanged();
     m_verdictGrace->stop();
     if (m_endedBeforeStart)
         return;

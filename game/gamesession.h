@@ -4,6 +4,7 @@
 #include "encyclopedia/wikiqueries.h"
 #include "race/race.h"
 #include "race/raceresults.h"
+#include "race/standingsmodel.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -62,6 +63,8 @@ public:
     bool GameOpen() const;
     QString nick() const;
     const Race &race() const;
+    // Where every player stands, kept up with the race.
+    StandingsModel &standings() { return *m_standings; }
 
     // What the player does.
     void ready();
@@ -85,6 +88,8 @@ public:
 signals:
     // A line for the game's log.
     void logged(const QString &line);
+    // A player's words for the log, which stand out from the game's lines.
+    void chatHeard(const QString &line);
     // The player may now press "I'm Ready", or no longer.
     void readyOffered(bool offered);
     // The player sets out: the view goes to this address.
@@ -130,6 +135,8 @@ private:
     void reviewRace();
     void raceReviewed(const RaceResults::LinkReview &review);
     Race &race();
+    // The race has been told something: the standings follow.
+    void raceChanged();
     void log(const QString &line);
 
     const GameSettings &m_settings;
@@ -189,6 +196,9 @@ private:
     qint64 m_endedAt = 0;
     // Made at its first event, when the target is known.
     std::unique_ptr<Race> m_race;
+    StandingsModel *m_standings;
+    // The standings' clocks move on each second.
+    QTimer *m_standingsClock;
     QElapsedTimer m_sessionClock;
     // When this player set out, or -1: a player who never did may still see
     // the race end.

@@ -274,7 +274,7 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
     case Kind::Update2:
         break;
     default:
-        log(QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
+        ClientLog::appendChat(Memo1, QLatin1Char('<') + Nickname + QStringLiteral("> ") + Content);
     }
 }
 
@@ -435,7 +435,7 @@ void TForm1::Memo2Click()
 
 void TForm1::log(const QString &line)
 {
-    Memo1->appendPlainText(line);
+    ClientLog::appendLine(Memo1, line);
 }
 
 void TForm1::saveNick()

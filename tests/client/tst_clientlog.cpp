@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 
 using Lines = QList<QByteArray>;
 
@@ -21,6 +22,7 @@ private slots:
     void chatIsEchoedAsItLeaves_data();
     void chatIsEchoedAsItLeaves();
     void chatBeforeRegistrationIsNotSent();
+    void chatStandsOutAsText();
 };
 
 namespace {
@@ -137,6 +139,25 @@ void TestClientLog::chatBeforeRegistrationIsNotSent()
     rig.client.Say(QStringLiteral("#room"), QStringLiteral("after"));
     QTRY_VERIFY(rig.server.receivedLines().contains("PRIVMSG #room :after"));
     QVERIFY(!rig.server.receivedLines().contains("PRIVMSG #room :hello"));
+}
+
+// Chat lines take a colour of their own, the window's lines around them none,
+// and whatever a player writes stays text.
+void TestClientLog::chatStandsOutAsText()
+{
+    QPlainTextEdit log;
+    ClientLog::appendLine(&log, QStringLiteral("> Bob is at Milk"));
+    ClientLog::appendChat(&log, QStringLiteral("> Bob said: <b>hi</b>"));
+    ClientLog::appendLine(&log, QStringLiteral("> Bob is at Cow"));
+    ClientLog::appendChat(&log, QStringLiteral("> You said: ho"));
+    QCOMPARE(log.toPlainText(), QStringLiteral("> Bob is at Milk\n> Bob said: <b>hi</b>\n"
+                                               "> Bob is at Cow\n> You said: ho"));
+    const auto coloured = [&](int block) {
+        const QTextBlock text = log.document()->findBlockByNumber(block);
+        return text.begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush);
+    };
+    QCOMPARE((QList<bool>{coloured(0), coloured(1), coloured(2), coloured(3)}),
+             (QList<bool>{false, true, false, true}));
 }
 
 QTEST_MAIN(TestClientLog)
