@@ -30,6 +30,6 @@ int main(int argc, char *argv[])
     WindowSet windows(settings, store, [] { RestartApplication(); });
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));
     QObject::connect(&windows.lobby, &TForm1::closed, &app, [] { QCoreApplication::exit(0); });
-    windows.lobby.show();
+    windows.start();
     return app.exec();
 }

@@ -1,28 +1,40 @@
 #include "app/windowset.h"
 
+#include "app/nextgame.h"
 #include "messaging/vortex.h"
 #include "settings/gamesettings.h"
 
+#include <QDateTime>
+
 WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
                      std::function<void()> restartApplication)
-    : lobby(settings, store)
-    , game(settings, std::move(restartApplication))
+    : m_store(store)
+    , lobby(settings, store)
+    , game(settings, std::move(restartApplication),
+           [&store](const GameChoice &next) {
+               NextGame::keep(store, next, QDateTime::currentMSecsSinceEpoch());
+           })
     , options()
     , about(settings.MakerWebAddress, &lobby)
 {
-    lobby.attachWindows(options, about,
-                        [this](const QString &nick, const QString &channel, const QString &target,
-                               const QString &start,
-                               bool host) { handOverGame(nick, channel, target, start, host); });
+    lobby.attachWindows(options, about, [this](const GameChoice &choice) { handOverGame(choice); });
 }
 
-void WindowSet::handOverGame(const QString &nick, const QString &channel, const QString &target,
-                             const QString &start, bool host)
+void WindowSet::start()
+{
+    if (const std::optional<GameChoice> next =
+            NextGame::take(m_store, QDateTime::currentMSecsSinceEpoch()))
+        handOverGame(*next);
+    else
+        lobby.show();
+}
+
+void WindowSet::handOverGame(const GameChoice &choice)
 {
     game.show();
     game.Vortex1->Connect();
     lobby.hide();
     lobby.saveNick();
-    game.openGame(nick, channel, target, start, host);
+    game.openGame(choice);
     lobby.Vortex1->Quit();
 }

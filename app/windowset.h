@@ -14,6 +14,8 @@ class SettingsStore;
 // lobby first, as the main window) and handed to one another.
 class WindowSet
 {
+    SettingsStore &m_store;
+
 public:
     WindowSet(const GameSettings &settings, SettingsStore &store,
               std::function<void()> restartApplication);
@@ -22,8 +24,10 @@ public:
     // saves the nick typed and leaves the server. A nick that cannot be
     // saved stops the hand-over there: the game window is up and connecting,
     // but opens no game, and the lobby's client stays.
-    void handOverGame(const QString &nick, const QString &channel, const QString &target,
-                      const QString &start, bool host);
+    void handOverGame(const GameChoice &choice);
+    // Shows the lobby, or opens at once the game that the last run chose to
+    // go on with.
+    void start();
 
     TForm1 lobby;
     TForm2 game;

@@ -15,6 +15,8 @@
 #include "ui/windowframe.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -34,10 +36,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication)
+TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplication,
+               std::function<void(const GameChoice &)> keepNextGame)
     : Vortex1(makeWindowClient(settings, this))
     , m_settings(settings)
     , m_restartApplication(std::move(restartApplication))
+    , m_keepNextGame(std::move(keepNextGame))
     , m_session(new GameSession(settings, *Vortex1, this))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -70,25 +74,33 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     connect(m_session, &GameSession::started, this, guarded(this, &TForm2::setOut));
     connect(m_session, &GameSession::ended, this, guarded(this, &TForm2::showResults));
     connect(m_session, &GameSession::resultsChanged, this, guarded(this, &TForm2::updateResults));
+    connect(m_session, &GameSession::targetSuggested, this, &TForm2::suggestTarget);
+    connect(m_session, &GameSession::nextRaceOffered, this, guarded(this, &TForm2::offerNextRace));
+    connect(m_session, &GameSession::nextGameChosen, this, guarded(this, &TForm2::leaveFor));
     connect(m_session, &GameSession::failed, this,
             [this](const QString &message) { reportHandlerError(this, message); });
 }
 
 TForm2::~TForm2() = default;
 
-void TForm2::openGame(const QString &nick, const QString &channel, const QString &target,
-                      const QString &start, bool host)
+void TForm2::openGame(const GameChoice &game)
 {
     // The target shows at once; the channels come once the server answers.
-    Label2->setText(target);
+    Label2->setText(game.target);
     Label2->adjustSize();
-    m_waitingTarget->setText(target);
-    m_session->open(nick, channel, target, start, host);
+    m_waitingTarget->setText(game.target);
+    FollowHost->setChecked(game.followHost);
+    FollowHost->setVisible(!game.host);
+    NextPanel->setVisible(!game.host);
+    m_session->open(game.nick, game.channel, game.target, game.start, game.host);
+    if (game.setOut)
+        m_session->ready();
 }
 
 void TForm2::buildControls()
 {
     buildTopPanel();
+    buildNextPanel();
     buildLogPanel();
     buildSplitter();
 
@@ -97,6 +109,7 @@ void TForm2::buildControls()
     layout->setSpacing(0);
     layout->addWidget(Panel2);
     layout->addWidget(Bevel1);
+    layout->addWidget(NextPanel);
     layout->addWidget(Splitter1, 1);
 
     buildCommands();
@@ -125,6 +138,44 @@ void TForm2::buildTopPanel()
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
     connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm2::Button4Click));
+}
+
+// The host's next race, or a player's way to follow the host into it.
+void TForm2::buildNextPanel()
+{
+    NextPanel = new QWidget(this);
+    NextPanel->setObjectName(QStringLiteral("NextPanel"));
+    NextPanel->hide();
+    auto *row = new QHBoxLayout(NextPanel);
+    row->setContentsMargins(8, 4, 8, 4);
+    FollowHost = new QCheckBox(QStringLiteral("Follow my host into the next races"), NextPanel);
+    FollowHost->setObjectName(QStringLiteral("FollowHost"));
+    JoinNext = new QPushButton(NextPanel);
+    JoinNext->setObjectName(QStringLiteral("JoinNext"));
+    JoinNext->hide();
+    NextTarget = new QLabel(NextPanel);
+    NextTarget->setObjectName(QStringLiteral("NextTarget"));
+    NextTarget->setTextFormat(Qt::PlainText);
+    NextLabel = new QLabel(QStringLiteral("Next race:"), NextPanel);
+    NextLabel->hide();
+    NextTargetEdit = new QLineEdit(NextPanel);
+    NextTargetEdit->setObjectName(QStringLiteral("NextTargetEdit"));
+    NextTargetEdit->setAccessibleName(QStringLiteral("Next target"));
+    NextTargetEdit->hide();
+    NextRace = new QPushButton(QStringLiteral("Next race"), NextPanel);
+    NextRace->setObjectName(QStringLiteral("NextRace"));
+    NextRace->hide();
+    row->addWidget(FollowHost);
+    row->addStretch(1);
+    row->addWidget(JoinNext);
+    row->addWidget(NextTarget);
+    row->addWidget(NextLabel);
+    row->addWidget(NextTargetEdit, 1);
+    row->addWidget(NextRace);
+    connect(NextTargetEdit, &QLineEdit::textEdited, this, [this] { m_targetTyped = true; });
+    connect(NextTargetEdit, &QLineEdit::returnPressed, this, guarded(this, &TForm2::NextRaceClick));
+    connect(NextRace, &QPushButton::clicked, this, guarded(this, &TForm2::NextRaceClick));
+    connect(JoinNext, &QPushButton::clicked, this, guarded(this, &TForm2::JoinNextClick));
 }
 
 // The log, with the chat input at its right.
@@ -441,6 +492,52 @@ void TForm2::showResults(const QString &pageUrl, const QJsonObject &pageData)
     navigate(pageUrl);
     Button3->setEnabled(false);
     Button4->setEnabled(false);
+    if (m_session->IsHost()) {
+        NextPanel->show();
+        for (QWidget *control : {static_cast<QWidget *>(NextLabel), static_cast<QWidget *>(NextTargetEdit),
+                                 static_cast<QWidget *>(NextRace)})
+            control->show();
+    }
+}
+
+void TForm2::suggestTarget(const QString &title)
+{
+    if (!m_targetTyped)
+        NextTargetEdit->setText(title);
+}
+
+void TForm2::NextRaceClick()
+{
+    m_session->nextRace(NextTargetEdit->text());
+}
+
+// The host of this race has opened the next: one click joins it, none when
+// the player follows the host.
+void TForm2::offerNextRace(const GameChoice &game)
+{
+    const QString host = game.channel.mid(1);
+    JoinNext->setText(QStringLiteral("Join ") + host + QStringLiteral("'s next race"));
+    NextTarget->setText(game.target);
+    JoinNext->show();
+    if (FollowHost->isChecked())
+        JoinNextClick();
+}
+
+void TForm2::JoinNextClick()
+{
+    if (std::optional<GameChoice> next = m_session->nextGame()) {
+        next->followHost = FollowHost->isChecked();
+        leaveFor(*next);
+    }
+}
+
+// The game ends as closing the window ends it; the fresh start opens the
+// next.
+void TForm2::leaveFor(const GameChoice &game)
+{
+    if (m_keepNextGame)
+        m_keepNextGame(game);
+    close();
 }
 
 void TForm2::updateResults(const QJsonObject &pageData)

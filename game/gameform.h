@@ -14,6 +14,8 @@ class BrowserViewHost;
 class ChatMemo;
 class FindGuard;
 class QAction;
+class QCheckBox;
+class QLineEdit;
 class QFrame;
 class QLabel;
 class QMenuBar;
@@ -32,15 +34,15 @@ class TForm2 : public QWidget
     Q_OBJECT
 
 public:
-    TForm2(const GameSettings &settings, std::function<void()> restartApplication);
+    // The window ends its game by starting the program afresh; a next game
+    // chosen in it is kept for the fresh start first.
+    TForm2(const GameSettings &settings, std::function<void()> restartApplication,
+           std::function<void(const GameChoice &)> keepNextGame = {});
     ~TForm2() override;
 
-    // Sets the window up for one game: the player's nick, the game's channel,
-    // target and start (empty for a random article of each player's own),
-    // and whether this player hosts it. Called once the window shows and its
-    // client has begun to connect; the client registers with this nick.
-    void openGame(const QString &nick, const QString &channel, const QString &target,
-                  const QString &start, bool host);
+    // Sets the window up for one game, once the window shows and its client
+    // has begun to connect; the client registers with the game's nick.
+    void openGame(const GameChoice &game);
 
     // The game: its channel, target, start, host and where it stands.
     const GameSession &session() const { return *m_session; }
@@ -87,6 +89,11 @@ private:
     void setOut(const QString &url);
     void showResults(const QString &pageUrl, const QJsonObject &pageData);
     void updateResults(const QJsonObject &pageData);
+    void offerNextRace(const GameChoice &game);
+    void suggestTarget(const QString &title);
+    void NextRaceClick();
+    void JoinNextClick();
+    void leaveFor(const GameChoice &game);
     void showWhoIsHere();
     void logChat(const QString &line);
 
@@ -95,6 +102,7 @@ private:
     void buildLogPanel();
     void buildSplitter();
     void buildPagePanel();
+    void buildNextPanel();
     void buildCommands();
     void buildMenu();
     void makeBrowser();
@@ -103,6 +111,7 @@ private:
 
     const GameSettings &m_settings;
     std::function<void()> m_restartApplication;
+    std::function<void(const GameChoice &)> m_keepNextGame;
     GameSession *m_session;
     // The page that tells the race's end, once it has ended, and whether it
     // is yet to show.
@@ -125,6 +134,17 @@ private:
     QLabel *m_waitingTarget;
     QLabel *m_whoIsHere;
     QTableView *m_standingsView;
+    // Beneath the buttons: the way to the next race, for the host once the
+    // race has ended, and for the players once their host has opened it.
+    QWidget *NextPanel;
+    QCheckBox *FollowHost;
+    QPushButton *JoinNext;
+    QLabel *NextTarget;
+    QLabel *NextLabel;
+    QLineEdit *NextTargetEdit;
+    QPushButton *NextRace;
+    // The host has typed a target of its own: no suggestion replaces it.
+    bool m_targetTyped = false;
     QWidget *Panel1;
     QWidget *Panel3;
     ChatMemo *Memo2;

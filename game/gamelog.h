@@ -96,6 +96,13 @@ inline QString notKept(const QString &file, const QString &why)
     return QStringLiteral("> The race could not be kept in ") + file + QStringLiteral(": ") + why;
 }
 
+// The host of the race that has ended has opened its next game.
+inline QString nextRace(const QString &host, const QString &target)
+{
+    return QStringLiteral("> ") + host + QStringLiteral(" has opened the next race, to ") + target
+           + QStringLiteral(".");
+}
+
 // A player who had been in the game comes back to its channel, as after a
 // lost connection.
 inline QString backInGame(const QString &nick, const QString &lastPage)

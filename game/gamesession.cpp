@@ -1,6 +1,8 @@
 #include "game/gamesession.h"
 
 #include "encyclopedia/startdraw.h"
+#include "encyclopedia/targetlookup.h"
+#include "encyclopedia/targetsuggestion.h"
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
 #include "game/announcement.h"
@@ -15,6 +17,7 @@
 #include "ui/handlerguard.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
@@ -331,7 +334,7 @@ void GameSession::userJoined(const QString &nickname, const QString &channel)
     // more, and one line tells all who came meanwhile. Once the race is over
     // nobody is started into it; the winner tells the newcomer that it won,
     // in the words that every copy reads as its win.
-    if (m_toldStarted.contains(folded))
+    if (m_toldStarted.contains(folded) || m_nextGame)
         return;
     if (race().isOver()) {
         if (!m_winAnnouncement.isEmpty()) {
@@ -415,7 +418,9 @@ void GameSession::channelMessage(const QString &channel, const QString &content,
                                  const QString &nickname)
 {
     const Message message = parse(content);
-    if (m_client.SameName(channel, m_gameChannel)) {
+    // Once the host has opened its next game under the same name, what is
+    // said in the channel belongs to that race.
+    if (m_client.SameName(channel, m_gameChannel) && !m_nextGame) {
         switch (message.kind) {
         case Kind::Navigate:
             receiveNavigate(nickname, message.word, message.reachedAt);
@@ -444,6 +449,8 @@ void GameSession::channelMessage(const QString &channel, const QString &content,
     }
     if (m_client.SameName(channel, LobbyChannel) && message.kind == Kind::Update2)
         answerUpdate2();
+    if (m_client.SameName(channel, LobbyChannel) && message.kind == Kind::Game)
+        hostAdvertised(nickname, message.word, message.start);
 }
 
 void GameSession::connectionLost()
@@ -631,8 +638,67 @@ void GameSession::endGame(const QString &pageUrl)
         log(line);
     if (!race().verdictClosed() && !m_verdictGrace->isActive())
         m_verdictGrace->start();
-    if (firstEnd)
+    if (firstEnd) {
         reviewRace();
+        if (m_isHost)
+            suggestTarget();
+    }
+}
+
+// An article that everyone knows, none of the last one.
+void GameSession::suggestTarget()
+{
+    TargetSuggestion::suggest(wiki(), {m_targetArticle}, *QRandomGenerator::global(),
+                              [this](const TargetSuggestion::Suggestion &suggestion) {
+                                  guard([&] {
+                                      if (!suggestion.title.isEmpty())
+                                          emit targetSuggested(suggestion.title);
+                                  });
+                              });
+}
+
+// The host of an ended race lists a game again under its name: its next
+// race, to which the players of this one are asked.
+void GameSession::hostAdvertised(const QString &host, const QString &target,
+                                 const QString &start)
+{
+    if (m_isHost || m_phase < Phase::Ended || target.isEmpty()
+        || !m_client.SameName(QLatin1Char('#') + host, m_gameChannel))
+        return;
+    GameChoice next;
+    next.nick = nick();
+    next.channel = m_gameChannel;
+    next.target = target;
+    next.start = RaceRules::isStartWord(start) ? start : QString();
+    next.setOut = true;
+    if (m_nextGame && m_nextGame->target == next.target && m_nextGame->start == next.start)
+        return;
+    m_nextGame = next;
+    log(GameLog::nextRace(host, target));
+    emit nextRaceOffered(next);
+}
+
+void GameSession::nextRace(const QString &typedTarget)
+{
+    const QString typed = typedTarget.trimmed();
+    if (!m_isHost || m_phase < Phase::Ended || typed.isEmpty() || m_choosingNext)
+        return;
+    m_choosingNext = true;
+    TargetLookup::lookUp(wiki(), typed, [this, typed](const TargetLookup::Found &found) {
+        guard([&] {
+            m_choosingNext = false;
+            if (found.missing) {
+                log(TargetLookup::noArticle(typed));
+                return;
+            }
+            GameChoice next;
+            next.nick = nick();
+            next.channel = QLatin1Char('#') + nick();
+            next.target = RaceRules::addressTitle(found.title);
+            next.host = true;
+            emit nextGameChosen(next);
+        });
+    });
 }
 
 // Once the race is over, the shortest route and the check of every route

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/gamechoice.h"
 #include "encyclopedia/linksource.h"
 #include "encyclopedia/wikiqueries.h"
 #include "race/race.h"
@@ -74,6 +75,11 @@ public:
     void pageIdentified(const QString &canonicalUrl);
     // The window closes: the farewells are said and the race kept.
     void close();
+    // A host's next race, once this one has ended: the target as typed is
+    // looked up, and the game chosen told by nextGameChosen.
+    void nextRace(const QString &typedTarget);
+    // The next game of this race's host, once it has advertised one.
+    std::optional<GameChoice> nextGame() const { return m_nextGame; }
 
     // What the IRC client tells, passed on by the window.
     void motd(bool endOfMotd);
@@ -98,6 +104,14 @@ signals:
     void ended(const QString &pageUrl, const QJsonObject &pageData);
     // The results page's data have grown (the review).
     void resultsChanged(const QJsonObject &pageData);
+    // For a host whose race has ended: an article to race to next.
+    void targetSuggested(const QString &title);
+    // This race's host has opened its next game, which this player may
+    // join.
+    void nextRaceOffered(const GameChoice &game);
+    // The next game is chosen and its target looked up: this window closes
+    // and the game opens.
+    void nextGameChosen(const GameChoice &game);
     // What went wrong in one of the session's own timers or answers, which
     // has stopped that handler there.
     void failed(const QString &message);
@@ -132,6 +146,8 @@ private:
     void advertise();
     void answerUpdate2();
     void endGame(const QString &pageUrl);
+    void suggestTarget();
+    void hostAdvertised(const QString &host, const QString &target, const QString &start);
     void reviewRace();
     void raceReviewed(const RaceResults::LinkReview &review);
     Race &race();
@@ -200,6 +216,10 @@ private:
     // The standings' clocks move on each second.
     QTimer *m_standingsClock;
     QElapsedTimer m_sessionClock;
+    // The game that this race's host opened after it.
+    std::optional<GameChoice> m_nextGame;
+    // A host's next race, as the encyclopedia names its target.
+    bool m_choosingNext = false;
     // When this player set out, or -1: a player who never did may still see
     // the race end.
     qint64 m_setOutAt = -1;

@@ -2,8 +2,8 @@
 
 #include "client/clientlog.h"
 #include "client/windowclient.h"
+#include "encyclopedia/targetlookup.h"
 #include "encyclopedia/wikiapi.h"
-#include "encyclopedia/wikiqueries.h"
 #include "messaging/channelmessages.h"
 #include "messaging/irccommands.h"
 #include "messaging/vortex.h"
@@ -345,10 +345,7 @@ void TForm1::Timer1Timer()
     Button1->setEnabled(true);
 }
 
-// The target is looked up first: a game whose target the encyclopedia names
-// otherwise ("USA" for "United States", "whales" for "Whale") could never be
-// won, and one with no article at all is not opened. When the encyclopedia
-// cannot be asked, the target goes as typed.
+// The target is looked up first (TargetLookup says why).
 void TForm1::Button4Click()
 {
     const QString name = umValidEdit1->text();
@@ -356,22 +353,15 @@ void TForm1::Button4Click()
     if (name.isEmpty() || target.isEmpty() || !Button4->isEnabled())
         return;
     Button4->setEnabled(false);
-    WikiQueries::resolve(wiki(), {target},
-                         [this, name, target](const QHash<QString, WikiAnswers::Article> &articles,
-                                              const QString &error) {
-                             runGuarded(this, [&] {
-                                 Button4->setEnabled(true);
-                                 const auto found = articles.constFind(target);
-                                 if (!error.isEmpty() || found == articles.constEnd())
-                                     createGame(name, target);
-                                 else if (found->missing)
-                                     log(QStringLiteral("> There is no article \"") + target
-                                         + QStringLiteral("\" in the encyclopedia; pick another "
-                                                          "target."));
-                                 else
-                                     createGame(name, found->title);
-                             });
-                         });
+    TargetLookup::lookUp(wiki(), target, [this, name, target](const TargetLookup::Found &found) {
+        runGuarded(this, [&] {
+            Button4->setEnabled(true);
+            if (found.missing)
+                log(TargetLookup::noArticle(target));
+            else
+                createGame(name, found.title);
+        });
+    });
 }
 
 WikiApi &TForm1::wiki()
@@ -390,8 +380,12 @@ WikiApi &TForm1::wiki()
 
 void TForm1::createGame(const QString &name, const QString &target)
 {
-    m_gameChosen(Vortex1->FitNick(name), QLatin1Char('#') + name,
-                 QString(target).replace(QLatin1Char(' '), QLatin1Char('_')), QString(), true);
+    GameChoice game;
+    game.nick = Vortex1->FitNick(name);
+    game.channel = QLatin1Char('#') + name;
+    game.target = QString(target).replace(QLatin1Char(' '), QLatin1Char('_'));
+    game.host = true;
+    m_gameChosen(game);
 }
 
 void TForm1::Button2Click()
@@ -403,7 +397,12 @@ void TForm1::Button2Click()
     const QString host = selected->data(HostRole).toString();
     const QString target = selected->data(TargetRole).toString();
     const QString start = selected->data(StartRole).toString();
-    m_gameChosen(Vortex1->FitNick(name), QLatin1Char('#') + host, target, start, false);
+    GameChoice game;
+    game.nick = Vortex1->FitNick(name);
+    game.channel = QLatin1Char('#') + host;
+    game.target = target;
+    game.start = start;
+    m_gameChosen(game);
 }
 
 void TForm1::Button3Click()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/gamechoice.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -30,10 +32,8 @@ class TForm1 : public QWidget
 public:
     TForm1(const GameSettings &settings, SettingsStore &store);
 
-    // A game created (host) or joined: the player's nick, the game's
-    // channel, target and start, and whether this player hosts it.
-    using GameChosen = std::function<void(const QString &nick, const QString &channel,
-                                          const QString &target, const QString &start, bool host)>;
+    // A game created (host) or joined.
+    using GameChosen = std::function<void(const GameChoice &game)>;
     // The windows that the lobby shows, made after it, and where a game that
     // the player chose goes.
     void attachWindows(TForm3 &options, TForm4 &about, GameChosen gameChosen);

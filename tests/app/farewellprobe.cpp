@@ -33,8 +33,12 @@ int main(int argc, char *argv[])
     TForm2 &game = windows.game;
     game.show();
     game.Vortex1->Connect();
-    game.openGame(QStringLiteral("Prober"), QStringLiteral("#Prober"), QStringLiteral("Chair"),
-                  QString(), true);
+    GameChoice prober;
+    prober.nick = QStringLiteral("Prober");
+    prober.channel = QStringLiteral("#Prober");
+    prober.target = QStringLiteral("Chair");
+    prober.host = true;
+    game.openGame(prober);
 
     // The host advertises its game once it has joined its channel and seen
     // what it is like; the window closes right after.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -38,15 +39,35 @@ GameCopy::GameCopy(const QString &ircHost, quint16 ircPort, const QString &artic
     if (!savedNick.isEmpty())
         store.WriteRegistryValue(RegistryRoot::CurrentUser, SavedNick::Key, SavedNick::Value,
                                  savedNick, ValueKind::String);
-    windows = std::make_unique<WindowSet>(settings, store, [this] { ++restarts; });
-    windows->lobby.show();
+    windows = std::make_unique<WindowSet>(settings, store, [this] { restart(); });
+    windows->start();
+}
+
+// The program ends once control is back in the event loop, and starts
+// afresh; here its windows do.
+void GameCopy::restart()
+{
+    ++restarts;
+    if (!restartsAfresh)
+        return;
+    QTimer::singleShot(0, [this] {
+        windows.reset();
+        windows = std::make_unique<WindowSet>(settings, store, [this] { restart(); });
+        windows->start();
+    });
 }
 
 void GameCopy::openGame(const QString &ircHost, const QString &nick, const QString &channel,
                         const QString &target, bool host, const QString &start)
 {
     windows->game.Vortex1->IrcOptions.ServerHost = ircHost;
-    windows->handOverGame(nick, channel, target, start, host);
+    GameChoice choice;
+    choice.nick = nick;
+    choice.channel = channel;
+    choice.target = target;
+    choice.start = start;
+    choice.host = host;
+    windows->handOverGame(choice);
 }
 
 QStringList GameCopy::gameListEntries() const

@@ -16,7 +16,7 @@ inline const QString UnreachableWiki = QStringLiteral("http://127.0.0.1:9/wiki/"
 
 // One copy of the game inside a test: its own settings folder, its own four
 // windows and IRC clients, pointed at the test's servers. Restarting is
-// counted instead of starting a process.
+// counted instead of starting a process, and may make the windows afresh.
 class GameCopy
 {
 public:
@@ -58,7 +58,13 @@ public:
     SettingsStore store;
     GameSettings settings;
     int restarts = 0;
+    // A restart makes the copy's windows afresh, as the program's fresh start
+    // does, instead of only being counted.
+    bool restartsAfresh = false;
     std::unique_ptr<WindowSet> windows;
+
+private:
+    void restart();
 };
 
 // What players do to race each other: the host hosts a game of the target,
