@@ -1,5 +1,7 @@
 #include "app/windowset.h"
 
+#include "pastraces/pastraceswindow.h"
+#include "race/racehistory.h"
 #include "settings/gamesettings.h"
 
 WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
@@ -8,6 +10,18 @@ WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
     , game(settings, std::move(restartApplication))
     , options()
     , about(settings.MakerWebAddress, &lobby)
+    , m_settings(settings)
 {
     lobby.attachWindows(game, options, about);
+    QObject::connect(&lobby, &TForm1::pastRacesAsked, &lobby, [this] { showPastRaces(); });
+}
+
+WindowSet::~WindowSet() = default;
+
+void WindowSet::showPastRaces()
+{
+    if (!m_pastRaces)
+        m_pastRaces = std::make_unique<PastRacesWindow>(
+            RaceHistory::defaultFilePath(), m_settings.WinPageUrl, m_settings.GameOverPageUrl);
+    m_pastRaces->open();
 }

@@ -6,20 +6,35 @@
 #include "ui/advancedoptions.h"
 
 #include <functional>
+#include <memory>
 
 struct GameSettings;
+class PastRacesWindow;
 class SettingsStore;
 
 // The four windows of one copy of the game, made in their fixed order (the
-// lobby first, as the main window) and handed to one another.
+// lobby first, as the main window) and handed to one another, and the
+// window of past races, made only when the player first asks for it: it
+// brings the web engine, which the lobby goes without.
 class WindowSet
 {
 public:
     WindowSet(const GameSettings &settings, SettingsStore &store,
               std::function<void()> restartApplication);
+    ~WindowSet();
+
+    // Makes the window of past races the first time, and shows it with the
+    // history read again.
+    void showPastRaces();
+    // Null until the player has asked for it.
+    PastRacesWindow *pastRaces() const { return m_pastRaces.get(); }
 
     TForm1 lobby;
     TForm2 game;
     TForm3 options;
     TForm4 about;
+
+private:
+    const GameSettings &m_settings;
+    std::unique_ptr<PastRacesWindow> m_pastRaces;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSet>
+#include <QHash>
 #include <QWidget>
 
 struct GameSettings;
@@ -9,6 +9,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -42,6 +43,8 @@ public:
 signals:
     // The lobby has closed; being the main window, its closing ends the program.
     void closed();
+    // The player asks to look back on the races of the history.
+    void pastRacesAsked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -82,7 +85,9 @@ private:
     void createGame(const QString &name, const QString &target);
     void log(const QString &line);
     void saveNick();
-    int findGame(const QString &entry) const;
+    void joinGame(QListWidgetItem *item);
+    QString gameKey(const QString &entry) const;
+    QListWidgetItem *findGame(const QString &entry) const;
     void clearGames();
 
     const GameSettings &m_settings;
@@ -90,9 +95,11 @@ private:
     TForm2 *m_game = nullptr;
     TForm3 *m_options = nullptr;
     TForm4 *m_about = nullptr;
-    // The listed games with letter case folded, so that a flood of
-    // advertisements is checked in constant time each.
-    QSet<QString> m_listedGames;
+    // The games are the entries of ListBox1, their host, target and start
+    // its items' data. This finds an entry by its text folded as the server
+    // folds names (gameKey), so that a flood of advertisements is checked in
+    // constant time each.
+    QHash<QString, QListWidgetItem *> m_gameEntries;
     // Others can see the player's address: told at the first connection.
     bool m_privacyTold = false;
     // Made when the first game is created: the lobby needs no network of its
@@ -116,6 +123,7 @@ private:
     ChatMemo *Memo2;
     QPushButton *Button3;
     QPushButton *Button6;
+    QPushButton *PastRacesButton;
     QLabel *Label2;
     QLabel *Label4;
     QTimer *Timer1;
