@@ -3,6 +3,7 @@
 #include "pastraces/pastraceswindow.h"
 #include "race/racehistory.h"
 #include "settings/gamesettings.h"
+#include "ui/handlerguard.h"
 
 WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
                      std::function<void()> restartApplication)
@@ -13,7 +14,8 @@ WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
     , m_settings(settings)
 {
     lobby.attachWindows(game, options, about);
-    QObject::connect(&lobby, &TForm1::pastRacesAsked, &lobby, [this] { showPastRaces(); });
+    QObject::connect(&lobby, &TForm1::pastRacesAsked, &lobby,
+                     [this] { runGuarded(&lobby, [this] { showPastRaces(); }); });
 }
 
 WindowSet::~WindowSet() = default;

@@ -4,6 +4,7 @@
 #include "game/browserview.h"
 #include "game/configurebrowserview.h"
 #include "pastraces/pastracesmodel.h"
+#include "ui/handlerguard.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -42,7 +43,7 @@ PastRacesWindow::PastRacesWindow(const QString &historyFile, const QString &winP
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
-                    openRace(current.row());
+                    runGuarded(this, [&] { openRace(current.row()); });
             });
 
     auto *listPart = new QWidget(this);

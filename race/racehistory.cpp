@@ -55,8 +55,8 @@ std::optional<PastRace> readLine(const QByteArray &line)
         return std::nullopt;
     const QJsonObject record = document.object();
     PastRace race;
-    race.endedAt = QDateTime::fromString(record.value(QStringLiteral("time")).toString(),
-                                         Qt::ISODateWithMs);
+    race.endedAt =
+        QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     const QJsonValue target = record.value(QStringLiteral("target"));
     const QJsonValue players = record.value(QStringLiteral("players"));
     if (!race.endedAt.isValid() || !target.isString() || !players.isArray())

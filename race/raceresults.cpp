@@ -58,11 +58,12 @@ ResultWords resultWords(const Race::Player &player)
     case Race::Outcome::Racing:
         // The race is over when it is told: a player still on the way did
         // not finish, wherever they stood.
-        words = {QStringLiteral("unfinished"), {},
-                 player.path.isEmpty() ? QStringLiteral("did not finish")
-                                       : QStringLiteral("did not finish (on ")
-                                             + RaceRules::singleLine(player.path.last())
-                                             + QLatin1Char(')')};
+        words = {QStringLiteral("unfinished"),
+                 {},
+                 player.path.isEmpty()
+                     ? QStringLiteral("did not finish")
+                     : QStringLiteral("did not finish (on ")
+                           + RaceRules::singleLine(player.path.last()) + QLatin1Char(')')};
         break;
     }
     words.caption = captionOf(words.key, player.path);
@@ -333,18 +334,20 @@ QJsonObject pageDataOf(const QJsonObject &record)
         const QString key = player.value(QStringLiteral("result")).toString();
         const QString time =
             clockTime(qint64(player.value(QStringLiteral("milliseconds")).toDouble()));
-        player.insert(QStringLiteral("caption"),
-                      captionOf(key, player.value(QStringLiteral("path")).toVariant().toStringList()));
+        player.insert(
+            QStringLiteral("caption"),
+            captionOf(key, player.value(QStringLiteral("path")).toVariant().toStringList()));
         player.insert(QStringLiteral("time"), time);
         player.remove(QStringLiteral("milliseconds"));
         if (key == QLatin1String("won") && outcome.isEmpty())
-            outcome = outcomeText(player.value(QStringLiteral("you")).toBool()
-                                      ? QStringLiteral("You")
-                                      : player.value(QStringLiteral("nick")).toString(),
-                                  record.value(QStringLiteral("target")).toString(),
-                                  clicksText(player.value(QStringLiteral("clicks")).toInt(),
-                                             player.value(QStringLiteral("clicksAtLeast")).toBool()),
-                                  time);
+            outcome =
+                outcomeText(player.value(QStringLiteral("you")).toBool()
+                                ? QStringLiteral("You")
+                                : player.value(QStringLiteral("nick")).toString(),
+                            record.value(QStringLiteral("target")).toString(),
+                            clicksText(player.value(QStringLiteral("clicks")).toInt(),
+                                       player.value(QStringLiteral("clicksAtLeast")).toBool()),
+                            time);
         players.append(player);
     }
     return {{QStringLiteral("outcome"), outcome}, {QStringLiteral("players"), players}};

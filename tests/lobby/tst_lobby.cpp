@@ -16,13 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 namespace {
 
@@ -680,11 +680,10 @@ void TestLobby::entriesComparedAsTheServerComparesNames()
         welcome << ":irc.test 005 Alice CASEMAPPING=" + caseMapping + " :are supported";
     server.send(welcome << ":irc.test 376 Alice :End of MOTD");
     QVERIFY(server.waitForLines(ScriptedCopy::LobbyLines.size()));
-    server.send({":Ho[st]!h@h PRIVMSG #quorvanerun :game A\\Z",
-                       ":ho{ST}!h@h PRIVMSG #quorvanerun :game a|z",
-                       ":Ho[st]!h@h PRIVMSG #quorvanerun :game B",
-                       ":HO{st}!h@h PRIVMSG #quorvanerun :gameexit b",
-                       ":Ho[st]!h@h PRIVMSG #quorvanerun :done"});
+    server.send(
+        {":Ho[st]!h@h PRIVMSG #quorvanerun :game A\\Z",
+         ":ho{ST}!h@h PRIVMSG #quorvanerun :game a|z", ":Ho[st]!h@h PRIVMSG #quorvanerun :game B",
+         ":HO{st}!h@h PRIVMSG #quorvanerun :gameexit b", ":Ho[st]!h@h PRIVMSG #quorvanerun :done"});
     QTRY_VERIFY(copy.lobbyLog().endsWith(QStringLiteral("<Ho[st]> done")));
     QCOMPARE(copy.gameListEntries(), entries);
 }
@@ -747,13 +746,20 @@ void TestLobby::controlsHaveAccessibleNames_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("the name field") << "umValidEdit1" << "Your name";
-    QTest::newRow("the target") << "ComboBox1" << "Target article";
-    QTest::newRow("the list of games") << "ListBox1" << "Games";
-    QTest::newRow("the log") << "Memo1" << "Log";
-    QTest::newRow("the chat input") << "Memo2" << "Chat message";
-    QTest::newRow("a button, by its caption") << "Button1" << "Refresh";
-    QTest::newRow("Past races") << "PastRacesButton" << "Past races";
+    QTest::newRow("the name field") << "umValidEdit1"
+                                    << "Your name";
+    QTest::newRow("the target") << "ComboBox1"
+                                << "Target article";
+    QTest::newRow("the list of games") << "ListBox1"
+                                       << "Games";
+    QTest::newRow("the log") << "Memo1"
+                             << "Log";
+    QTest::newRow("the chat input") << "Memo2"
+                                    << "Chat message";
+    QTest::newRow("a button, by its caption") << "Button1"
+                                              << "Refresh";
+    QTest::newRow("Past races") << "PastRacesButton"
+                                << "Past races";
 }
 
 // What a screen reader finds each control by.

@@ -47,10 +47,11 @@ QList<KeptRaces::Kept> KeptRaces::write(const QString &path)
     shortest.route = QStringList{"Troy", "Iliad"};
     review.shortest = {shortest};
     review.gaps.insert(QString(), {{1, QStringLiteral("Homer"), QStringLiteral("Iliad")}});
-    const EveningScore::Score score{1, {{QStringLiteral("Alice"), 1}, {QStringLiteral("<b>Bob</b>"), 0}}};
+    const EveningScore::Score score{
+        1, {{QStringLiteral("Alice"), 1}, {QStringLiteral("<b>Bob</b>"), 0}}};
     keep(path, RaceResults::historyRecord(iliad, QStringLiteral("Alice"), 12000, at(20),
-                                          QStringLiteral("<b>Bob</b>"), QStringLiteral("#<b>Bob</b>"),
-                                          &review, &score));
+                                          QStringLiteral("<b>Bob</b>"),
+                                          QStringLiteral("#<b>Bob</b>"), &review, &score));
     const QJsonObject iliadPage =
         RaceResults::pageData(iliad, QStringLiteral("Alice"), 12000, &review, &score);
 
@@ -67,7 +68,8 @@ QList<KeptRaces::Kept> KeptRaces::write(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::Append))
         qFatal("cannot append to %s", qPrintable(path));
-    file.write(R"({"time": "2024-05-01T21:30:00.000Z", "target": "Torn", "pla)" "\n");
+    file.write(R"({"time": "2024-05-01T21:30:00.000Z", "target": "Torn", "pla)"
+               "\n");
     file.close();
 
     // Nobody wins; Carol leaves.

@@ -83,7 +83,8 @@ void TestPastRacesModel::noRacesYet_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("note");
 
-    QTest::newRow("no file") << QByteArray() << "No races yet: every race you finish is listed here.";
+    QTest::newRow("no file") << QByteArray()
+                             << "No races yet: every race you finish is listed here.";
     QTest::newRow("an empty file")
         << QByteArray("") << "No races yet: every race you finish is listed here.";
     QTest::newRow("nothing readable")

@@ -25,7 +25,8 @@ QStringList pageTexts(QWebEnginePage *page)
                     score.hidden ? '' : score.textContent,
                     String(!document.getElementById('back').hidden)];
         })()
-    )JS")).toStringList();
+    )JS"))
+        .toStringList();
 }
 
 } // namespace
@@ -74,8 +75,7 @@ void TestPastRacesWindow::drawsEachRaceAsAtTheEnd()
         texts << QStringLiteral("false");
         QCOMPARE(pageTexts(window.resultsView()->page()), texts);
     }
-    QCOMPARE(pageTexts(window.resultsView()->page()),
-             QStringList({"Game over", "", "false"}));
+    QCOMPARE(pageTexts(window.resultsView()->page()), QStringList({"Game over", "", "false"}));
     list->setCurrentIndex(list->model()->index(2, 0));
     QTRY_COMPARE(pageTexts(window.resultsView()->page()),
                  QStringList({"You won!", "This evening, 1 race: Alice 1 win, <b>Bob</b> 0 wins.",

@@ -72,8 +72,8 @@ void TestEveningScore::score_data()
     QTest::addColumn<int>("races");
 
     const QStringList group{"Alice", "Bob", "Carol"};
-    QTest::newRow("no history") << KeptList{} << group
-                                << QStringList{"Alice 0", "Bob 0", "Carol 0"} << 0;
+    QTest::newRow("no history") << KeptList{} << group << QStringList{"Alice 0", "Bob 0", "Carol 0"}
+                                << 0;
     QTest::newRow("the group's races this evening")
         << KeptList{{10, "Bob", {"Bob", "Alice", "Carol"}, "Bob"},
                     {30, "Bob", {"Carol", "Bob"}, "Carol"},
@@ -112,8 +112,7 @@ void TestEveningScore::score()
     QFETCH(int, races);
 
     const QString host = group.contains("b{o}b") ? QStringLiteral("B[O]B") : QStringLiteral("Bob");
-    const EveningScore::Score score =
-        EveningScore::score(history(kept), host, group, fold, Now);
+    const EveningScore::Score score = EveningScore::score(history(kept), host, group, fold, Now);
     QStringList shown;
     for (const EveningScore::Entry &entry : score.players)
         shown << entry.nick + QLatin1Char(' ') + QString::number(entry.wins);

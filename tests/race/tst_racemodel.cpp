@@ -619,8 +619,8 @@ void TestRaceModel::historyKeepsThePageAsDrawn()
     review.gaps.insert("Bob", {{0, "Sofa", "Iliad"}});
     EveningScore::Score score{2, {{"Bob", 2}, {"Alice", 0}}};
     const QDateTime endedAt(QDate(2024, 5, 1), QTime(21, 0), Qt::UTC);
-    const QJsonObject record = RaceResults::historyRecord(
-        race, "Alice", 50000, endedAt, "Bob\nQUIT", "#Bob", &review, &score);
+    const QJsonObject record = RaceResults::historyRecord(race, "Alice", 50000, endedAt,
+                                                          "Bob\nQUIT", "#Bob", &review, &score);
     QCOMPARE(record.value("host").toString(), QStringLiteral("Bob\ufffdQUIT"));
     QCOMPARE(record.value("channel").toString(), QStringLiteral("#Bob"));
     const QJsonObject drawn = RaceResults::pageData(race, "Alice", 50000, &review, &score);
@@ -672,13 +672,16 @@ void TestRaceModel::historyIsReadNewestFirst_data()
     const QByteArray troy = line("2024-05-01T22:00:00.000Z", "Troy");
     QTest::newRow("no file") << QByteArray() << QStringList() << 0;
     QTest::newRow("empty") << QByteArray("") << QStringList() << 0;
-    QTest::newRow("in the order kept") << iliad + chair + troy
-                                       << QStringList{"Troy", "Chair", "Iliad"} << 0;
-    QTest::newRow("kept out of order") << chair + iliad + troy
-                                       << QStringList{"Troy", "Chair", "Iliad"} << 0;
+    QTest::newRow("in the order kept")
+        << iliad + chair + troy << QStringList{"Troy", "Chair", "Iliad"} << 0;
+    QTest::newRow("kept out of order")
+        << chair + iliad + troy << QStringList{"Troy", "Chair", "Iliad"} << 0;
     QTest::newRow("broken lines among them")
-        << iliad + "not json\n" + "[1, 2]\n" + R"({"target": "Older", "players": []})" "\n"
-               + R"({"time": "yesterday", "target": "Bad", "players": []})" "\n"
+        << iliad + "not json\n" + "[1, 2]\n"
+               + R"({"target": "Older", "players": []})"
+                 "\n"
+               + R"({"time": "yesterday", "target": "Bad", "players": []})"
+                 "\n"
                + R"({"time": "2024-05-01T20:30:00Z", "target": "Odd", "players": [{"nick": 3}]})"
                  "\n"
                + "\n" + chair + troy.left(troy.size() / 2)
