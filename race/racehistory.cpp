@@ -53,7 +53,11 @@ std::optional<PastRace> readLine(const QByteArray &line)
     const QJsonDocument document = QJsonDocument::fromJson(line, &parsed);
     if (parsed.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    const QJsonObject record = document.object();
+    return fromRecord(document.object());
+}
+
+std::optional<PastRace> fromRecord(const QJsonObject &record)
+{
     PastRace race;
     race.endedAt =
         QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);

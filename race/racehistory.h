@@ -68,5 +68,7 @@ Reading read(const QString &filePath);
 
 // One line of the history, or nothing when it cannot be read.
 std::optional<PastRace> readLine(const QByteArray &line);
+// A record as RaceResults::historyRecord makes it, read as its line would be.
+std::optional<PastRace> fromRecord(const QJsonObject &record);
 
 } // namespace RaceHistory

@@ -322,9 +322,9 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const
 
 QJsonObject pageDataOf(const QJsonObject &record)
 {
-    const QJsonValue page = record.value(QStringLiteral("page"));
-    if (page.isObject())
-        return page.toObject();
+    const QJsonObject page = record.value(QStringLiteral("page")).toObject();
+    if (page.value(QStringLiteral("players")).isArray())
+        return page;
     // A line kept before the page was: the players as they were kept, each
     // time and caption as the page words them, and no review.
     QString outcome;
