@@ -2,7 +2,10 @@
 
 #include "app/nextgame.h"
 #include "messaging/vortex.h"
+#include "pastraces/pastraceswindow.h"
+#include "race/racehistory.h"
 #include "settings/gamesettings.h"
+#include "ui/handlerguard.h"
 
 #include <QDateTime>
 
@@ -16,9 +19,14 @@ WindowSet::WindowSet(const GameSettings &settings, SettingsStore &store,
            })
     , options()
     , about(settings.MakerWebAddress, &lobby)
+    , m_settings(settings)
 {
     lobby.attachWindows(options, about, [this](const GameChoice &choice) { handOverGame(choice); });
+    QObject::connect(&lobby, &TForm1::pastRacesAsked, &lobby,
+                     [this] { runGuarded(&lobby, [this] { showPastRaces(); }); });
 }
+
+WindowSet::~WindowSet() = default;
 
 void WindowSet::start()
 {
@@ -37,4 +45,12 @@ void WindowSet::handOverGame(const GameChoice &choice)
     lobby.saveNick();
     game.openGame(choice);
     lobby.Vortex1->Quit();
+}
+
+void WindowSet::showPastRaces()
+{
+    if (!m_pastRaces)
+        m_pastRaces = std::make_unique<PastRacesWindow>(
+            RaceHistory::defaultFilePath(), m_settings.WinPageUrl, m_settings.GameOverPageUrl);
+    m_pastRaces->open();
 }

@@ -6,12 +6,16 @@
 #include "ui/advancedoptions.h"
 
 #include <functional>
+#include <memory>
 
 struct GameSettings;
+class PastRacesWindow;
 class SettingsStore;
 
 // The four windows of one copy of the game, made in their fixed order (the
-// lobby first, as the main window) and handed to one another.
+// lobby first, as the main window) and handed to one another, and the
+// window of past races, made only when the player first asks for it: it
+// brings the web engine, which the lobby goes without.
 class WindowSet
 {
     SettingsStore &m_store;
@@ -19,6 +23,13 @@ class WindowSet
 public:
     WindowSet(const GameSettings &settings, SettingsStore &store,
               std::function<void()> restartApplication);
+    ~WindowSet();
+
+    // Makes the window of past races the first time, and shows it with the
+    // history read again.
+    void showPastRaces();
+    // Null until the player has asked for it.
+    PastRacesWindow *pastRaces() const { return m_pastRaces.get(); }
 
     // The game window takes the player over from the lobby: the lobby hides,
     // saves the nick typed and leaves the server. A nick that cannot be
@@ -33,4 +44,8 @@ public:
     TForm2 game;
     TForm3 options;
     TForm4 about;
+
+private:
+    const GameSettings &m_settings;
+    std::unique_ptr<PastRacesWindow> m_pastRaces;
 };

@@ -157,6 +157,7 @@ void TForm2::buildNextPanel()
     NextTarget->setObjectName(QStringLiteral("NextTarget"));
     NextTarget->setTextFormat(Qt::PlainText);
     NextLabel = new QLabel(QStringLiteral("Next race:"), NextPanel);
+    NextLabel->setTextFormat(Qt::PlainText);
     NextLabel->hide();
     NextTargetEdit = new QLineEdit(NextPanel);
     NextTargetEdit->setObjectName(QStringLiteral("NextTargetEdit"));

@@ -124,6 +124,8 @@ void GameSession::open(const QString &nick, const QString &channel, const QStrin
     m_client.IrcOptions.MyNick = nick;
     m_standings->setOwnNick(nick);
     m_standingsClock->start();
+    // The evening so far: the races that this group played before this one.
+    m_evening = RaceHistory::read(RaceHistory::defaultFilePath()).races;
     log(ConnectionLog::connecting(m_client.IrcOptions.ServerHost));
     if (!host) {
         emit readyOffered(true);
@@ -169,6 +171,10 @@ Race &GameSession::race()
 
 void GameSession::raceChanged()
 {
+    if (race().standings().size() != m_scoredPlayers) {
+        m_scoredPlayers = race().standings().size();
+        updateScore();
+    }
     m_standings->update(now());
 }
 
@@ -630,8 +636,8 @@ void GameSession::endGame(const QString &pageUrl)
     m_endedAt = endedAt;
     // The game's own results pages draw the race from these data; any other
     // page is left as it is.
-    emit ended(pageUrl,
-               RaceResults::pageData(race(), nick(), endedAt, m_review ? &*m_review : nullptr));
+    emit ended(pageUrl, RaceResults::pageData(race(), nick(), endedAt,
+                                              m_review ? &*m_review : nullptr, &m_score));
     if (wasOpen)
         sayInGame(LobbyChannel, compose(Kind::GameExit, m_targetArticle));
     for (const QString &line : RaceResults::logBlock(race(), nick(), endedAt))
@@ -730,11 +736,14 @@ void GameSession::raceReviewed(const RaceResults::LinkReview &review)
     m_phase = Phase::Reviewed;
     for (const QString &line : RaceResults::reviewLines(race(), nick(), review))
         log(line);
-    emit resultsChanged(RaceResults::pageData(race(), nick(), m_endedAt, &review));
+    emit resultsChanged(RaceResults::pageData(race(), nick(), m_endedAt, &review, &m_score));
+    if (std::exchange(m_keepWhenReviewed, false))
+        writeRace();
 }
 
-// The race goes into the history once its verdict is in; a later arrival at
-// the target is told in the log and on the page only. A race that was over
+// The race goes into the history once its verdict is in, with its results
+// page as the encyclopedia's review completed it; a later arrival at the
+// target is told in the log and on the page only. A race that was over
 // before this player came is none of theirs.
 void GameSession::keepRace()
 {
@@ -745,19 +754,69 @@ void GameSession::keepRace()
     m_verdictGrace->stop();
     if (m_endedBeforeStart)
         return;
+    if (m_phase == Phase::Reviewed)
+        writeRace();
+    else
+        m_keepWhenReviewed = true;
+}
+
+// The race as the history keeps it, counted in the evening's score, which
+// the page and the standings show from now on.
+void GameSession::writeRace()
+{
+    const QDateTime endedAt = QDateTime::currentDateTimeUtc();
+    const qint64 at = now();
+    const RaceResults::LinkReview *review = m_review ? &*m_review : nullptr;
+    const QString host = hostNick();
+    if (const std::optional<RaceHistory::PastRace> kept = RaceHistory::fromRecord(
+            RaceResults::historyRecord(race(), nick(), at, endedAt, host, m_gameChannel, review)))
+        m_evening.prepend(*kept);
+    updateScore();
     const QString file = RaceHistory::defaultFilePath();
     QString error;
-    if (!RaceHistory::append(
-            file,
-            RaceResults::historyRecord(race(), nick(), now(), QDateTime::currentDateTimeUtc()),
-            &error))
+    if (!RaceHistory::append(file,
+                             RaceResults::historyRecord(race(), nick(), at, endedAt, host,
+                                                        m_gameChannel, review, &m_score),
+                             &error))
         log(GameLog::notKept(file, error));
+    emit resultsChanged(RaceResults::pageData(race(), nick(), m_endedAt, review, &m_score));
+}
+
+// The host by its nick, as the game's channel names it.
+QString GameSession::hostNick() const
+{
+    return m_isHost ? nick() : m_gameChannel.mid(1);
+}
+
+// Each player's wins over the group's races of this evening, this race
+// among them once it is kept. The group is who races, not who only looks
+// on from the channel.
+void GameSession::updateScore()
+{
+    QStringList players;
+    for (const Race::Player &player : race().standings())
+        players << (player.self ? nick() : player.nick);
+    m_score = EveningScore::score(
+        m_evening, hostNick(), players, [this](const QString &name) { return m_client.FoldName(name); },
+        QDateTime::currentDateTimeUtc());
+    QHash<int, int> wins;
+    if (m_score.races > 0) {
+        for (const Race::Player &player : race().players()) {
+            const QString folded = m_client.FoldName(player.self ? nick() : player.nick);
+            for (const EveningScore::Entry &entry : m_score.players)
+                if (m_client.FoldName(entry.nick) == folded)
+                    wins.insert(player.id, entry.wins);
+        }
+    }
+    m_standings->setWins(wins);
 }
 
 void GameSession::close()
 {
     if (race().isOver())
         keepRace();
+    if (std::exchange(m_keepWhenReviewed, false))
+        writeRace();
     m_client.Say(m_gameChannel, compose(Kind::Exit));
     if (m_isHost)
         m_client.Say(LobbyChannel, compose(Kind::GameExit, m_targetArticle));

@@ -4,6 +4,8 @@
 #include "encyclopedia/linksource.h"
 #include "encyclopedia/wikiqueries.h"
 #include "race/race.h"
+#include "race/eveningscore.h"
+#include "race/racehistory.h"
 #include "race/raceresults.h"
 #include "race/standingsmodel.h"
 
@@ -131,6 +133,9 @@ private:
     QString leaderKey(const Race::Player *player) const;
     void verdictChanged(const QString &leaderBefore);
     void keepRace();
+    void writeRace();
+    QString hostNick() const;
+    void updateScore();
     qint64 now() const;
     WikiApi &wiki();
     QString targetTitle() const;
@@ -216,6 +221,13 @@ private:
     // The standings' clocks move on each second.
     QTimer *m_standingsClock;
     QElapsedTimer m_sessionClock;
+    // The races of the history, and the group's score over this evening's;
+    // counted again as players join the race (by how many race).
+    QList<RaceHistory::PastRace> m_evening;
+    EveningScore::Score m_score;
+    qsizetype m_scoredPlayers = -1;
+    // The verdict is in, and the race is kept once the review is too.
+    bool m_keepWhenReviewed = false;
     // The game that this race's host opened after it.
     std::optional<GameChoice> m_nextGame;
     // A host's next race, as the encyclopedia names its target.

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -96,6 +97,7 @@ void TForm1::buildControls()
     setTabOrder(Button3, Button6);
     setTabOrder(Button6, Memo1);
     setTabOrder(Memo1, Memo2);
+    setTabOrder(Memo2, PastRacesButton);
 
     Image1->setPixmap(QPixmap::fromImage(banner.get()));
 }
@@ -109,6 +111,7 @@ void TForm1::buildBanner()
     umValidEdit1->setValidChars(
         QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm_"));
     umValidEdit1->setMaxLength(10);
+    umValidEdit1->setAccessibleName(Label1->text());
 }
 
 void TForm1::buildNewGameBox()
@@ -128,12 +131,15 @@ void TForm1::buildNewGameBox()
                          QStringLiteral("Chair"), QStringLiteral("Rickrolling")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->clearEditText();
+    ComboBox1->setAccessibleName(QStringLiteral("Target article"));
     Button5 = place(new QPushButton(QStringLiteral("Avancerede spilindstillinger"), GroupBox1),
                     "Button5", QRect(16, 72, 145, 25));
     Button5->hide();
     Button4 = addButton(GroupBox1, "Button4", QStringLiteral("Go!"), {232, 72});
     connect(Button4, &QPushButton::clicked, this, guarded(this, &TForm1::Button4Click));
     connect(Button5, &QPushButton::clicked, this, guarded(this, &TForm1::Button5Click));
+    // Enter in the target presses "Go!", which knows when it may.
+    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, Button4, &QPushButton::click);
 }
 
 void TForm1::buildJoinBox()
@@ -144,10 +150,13 @@ void TForm1::buildJoinBox()
     // Every entry is one line of the same font; without this the list
     // measures all its entries again for each one added.
     ListBox1->setUniformItemSizes(true);
+    ListBox1->setAccessibleName(QStringLiteral("Games"));
     Button1 = addButton(GroupBox2, "Button1", QStringLiteral("Refresh"), {16, 240});
     Button2 = addButton(GroupBox2, "Button2", QStringLiteral("Go!"), {232, 240});
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::Button2Click));
+    // Enter on an entry, or a double click, joins its game.
+    connect(ListBox1, &QListWidget::itemActivated, this, guarded(this, &TForm1::joinGame));
 }
 
 void TForm1::buildChatBox()
@@ -157,7 +166,9 @@ void TForm1::buildChatBox()
     Memo1 = place(new QPlainTextEdit(GroupBox3), "Memo1", QRect(16, 24, 393, 113));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("Log"));
     Memo2 = place(new ChatMemo(GroupBox3), "Memo2", QRect(16, 144, 393, 33));
+    Memo2->setAccessibleName(QStringLiteral("Chat message"));
     Memo2->setPlainText(QStringLiteral("Type your message here and press ENTER to send..."));
     connect(Memo2, &ChatMemo::enterPressed, this, guarded(this, &TForm1::Memo2KeyPress));
     connect(Memo2, &ChatMemo::clicked, this, guarded(this, &TForm1::Memo2Click));
@@ -168,12 +179,14 @@ void TForm1::buildFooter()
 {
     Button3 = addButton(this, "Button3", QStringLiteral("Quit"), {16, 440});
     Button6 = addButton(this, "Button6", QStringLiteral("About..."), {104, 440});
+    PastRacesButton = addButton(this, "PastRacesButton", QStringLiteral("Past races"), {192, 440});
     Label2 = addLabel(this, "Label2", QStringLiteral("Users online:"), QRect(674, 444, 0, 0));
     // A fixed size: a long count from the server is cut, never spread.
     Label4 =
         WindowFrame::addFixedLabel(this, "Label4", QStringLiteral("?"), QRect(752, 444, 25, 13));
     connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm1::Button3Click));
     connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm1::Button6Click));
+    connect(PastRacesButton, &QPushButton::clicked, this, &TForm1::pastRacesAsked);
 }
 
 void TForm1::attachWindows(TForm3 &options, TForm4 &about, GameChosen gameChosen)
@@ -247,22 +260,22 @@ void TForm1::Vortex1ChannelMessage(const QString &Channelname, const QString &Co
     const QString entry = Nickname + QStringLiteral(" - ") + message.word;
     switch (message.kind) {
     case Kind::Game:
-        if (!m_listedGames.contains(entry.toCaseFolded())) {
-            m_listedGames.insert(entry.toCaseFolded());
+        if (QListWidgetItem *listed = findGame(entry)) {
+            // A host that drew its start after an earlier advertisement.
+            if (!message.start.isEmpty())
+                listed->setData(StartRole, message.start);
+        } else {
             auto *item = new QListWidgetItem(entry, ListBox1);
             item->setData(HostRole, Nickname);
             item->setData(TargetRole, message.word);
             item->setData(StartRole, message.start);
-        } else if (!message.start.isEmpty()) {
-            // A host that drew its start after an earlier advertisement.
-            ListBox1->item(findGame(entry))->setData(StartRole, message.start);
+            m_gameEntries.insert(gameKey(entry), item);
         }
         break;
     case Kind::GameExit:
-        if (m_listedGames.remove(entry.toCaseFolded())) {
-            const int row = findGame(entry);
-            const bool picked = row == ListBox1->currentRow();
-            delete ListBox1->takeItem(row);
+        if (QListWidgetItem *listed = m_gameEntries.take(gameKey(entry))) {
+            const bool picked = listed == ListBox1->currentItem();
+            delete ListBox1->takeItem(ListBox1->row(listed));
             // The list would move the pick to a neighbour, a game that the
             // player never chose: nothing is picked until the player picks.
             if (picked) {
@@ -320,12 +333,12 @@ void TForm1::Vortex1AfterUserNick(const QString &OldNick, const QString &NewNick
             continue;
         const QString target = item->data(TargetRole).toString();
         const QString entry = NewNick + QStringLiteral(" - ") + target;
-        m_listedGames.remove(item->text().toCaseFolded());
-        if (m_listedGames.contains(entry.toCaseFolded())) {
+        m_gameEntries.remove(gameKey(item->text()));
+        if (m_gameEntries.contains(gameKey(entry))) {
             delete ListBox1->takeItem(row--);
             continue;
         }
-        m_listedGames.insert(entry.toCaseFolded());
+        m_gameEntries.insert(gameKey(entry), item);
         item->setText(entry);
         item->setData(HostRole, NewNick);
     }
@@ -390,19 +403,22 @@ void TForm1::createGame(const QString &name, const QString &target)
 
 void TForm1::Button2Click()
 {
-    const QListWidgetItem *selected = ListBox1->currentItem();
+    const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
     const QString name = umValidEdit1->text();
-    if (!selected || !selected->isSelected() || name.isEmpty())
+    if (selected.isEmpty() || name.isEmpty())
         return;
-    const QString host = selected->data(HostRole).toString();
-    const QString target = selected->data(TargetRole).toString();
-    const QString start = selected->data(StartRole).toString();
     GameChoice game;
     game.nick = Vortex1->FitNick(name);
-    game.channel = QLatin1Char('#') + host;
-    game.target = target;
-    game.start = start;
+    game.channel = QLatin1Char('#') + selected.first()->data(HostRole).toString();
+    game.target = selected.first()->data(TargetRole).toString();
+    game.start = selected.first()->data(StartRole).toString();
     m_gameChosen(game);
+}
+
+void TForm1::joinGame(QListWidgetItem *item)
+{
+    ListBox1->setCurrentItem(item);
+    Button2->click();
 }
 
 void TForm1::Button3Click()
@@ -446,13 +462,16 @@ void TForm1::saveNick()
 void TForm1::clearGames()
 {
     ListBox1->clear();
-    m_listedGames.clear();
+    m_gameEntries.clear();
 }
 
-int TForm1::findGame(const QString &entry) const
+// Entries are compared whole, host and target, as the server compares names.
+QString TForm1::gameKey(const QString &entry) const
 {
-    for (int row = 0; row < ListBox1->count(); ++row)
-        if (ListBox1->item(row)->text().compare(entry, Qt::CaseInsensitive) == 0)
-            return row;
-    return -1;
+    return Vortex1->FoldName(entry);
+}
+
+QListWidgetItem *TForm1::findGame(const QString &entry) const
+{
+    return m_gameEntries.value(gameKey(entry));
 }

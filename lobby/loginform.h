@@ -2,7 +2,7 @@
 
 #include "client/gamechoice.h"
 
-#include <QSet>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -46,6 +47,8 @@ public:
 signals:
     // The lobby has closed; being the main window, its closing ends the program.
     void closed();
+    // The player asks to look back on the races of the history.
+    void pastRacesAsked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -85,7 +88,9 @@ private:
     WikiApi &wiki();
     void createGame(const QString &name, const QString &target);
     void log(const QString &line);
-    int findGame(const QString &entry) const;
+    void joinGame(QListWidgetItem *item);
+    QString gameKey(const QString &entry) const;
+    QListWidgetItem *findGame(const QString &entry) const;
     void clearGames();
 
     const GameSettings &m_settings;
@@ -93,9 +98,11 @@ private:
     GameChosen m_gameChosen;
     TForm3 *m_options = nullptr;
     TForm4 *m_about = nullptr;
-    // The listed games with letter case folded, so that a flood of
-    // advertisements is checked in constant time each.
-    QSet<QString> m_listedGames;
+    // The games are the entries of ListBox1, their host, target and start
+    // its items' data. This finds an entry by its text folded as the server
+    // folds names (gameKey), so that a flood of advertisements is checked in
+    // constant time each.
+    QHash<QString, QListWidgetItem *> m_gameEntries;
     // Others can see the player's address: told at the first connection.
     bool m_privacyTold = false;
     // Made when the first game is created: the lobby needs no network of its
@@ -119,6 +126,7 @@ private:
     ChatMemo *Memo2;
     QPushButton *Button3;
     QPushButton *Button6;
+    QPushButton *PastRacesButton;
     QLabel *Label2;
     QLabel *Label4;
     QTimer *Timer1;

@@ -1,5 +1,6 @@
 #include "race/raceresults.h"
 
+#include "race/eveningscore.h"
 #include "race/race.h"
 #include "race/racerules.h"
 
@@ -26,27 +27,47 @@ struct ResultWords
     QString verb;
 };
 
+// The caption of a result on the page, by the word the history keeps it
+// under and the player's route.
+QString captionOf(const QString &key, const QStringList &path)
+{
+    if (key == QLatin1String("won"))
+        return QStringLiteral("Won");
+    if (key == QLatin1String("finished"))
+        return QStringLiteral("Reached the target");
+    if (key == QLatin1String("left"))
+        return QStringLiteral("Left");
+    if (path.isEmpty())
+        return QStringLiteral("Did not finish");
+    return QStringLiteral("Did not finish, on ") + RaceRules::singleLine(path.last());
+}
+
 ResultWords resultWords(const Race::Player &player)
 {
+    ResultWords words;
     switch (player.outcome) {
     case Race::Outcome::Won:
         if (player.finish == 1)
-            return {QStringLiteral("won"), QStringLiteral("Won"), QStringLiteral("won")};
-        return {QStringLiteral("finished"), QStringLiteral("Reached the target"),
-                QStringLiteral("also reached the target")};
+            words = {QStringLiteral("won"), {}, QStringLiteral("won")};
+        else
+            words = {QStringLiteral("finished"), {}, QStringLiteral("also reached the target")};
+        break;
     case Race::Outcome::Left:
-        return {QStringLiteral("left"), QStringLiteral("Left"), QStringLiteral("left")};
+        words = {QStringLiteral("left"), {}, QStringLiteral("left")};
+        break;
     case Race::Outcome::Racing:
+        // The race is over when it is told: a player still on the way did
+        // not finish, wherever they stood.
+        words = {QStringLiteral("unfinished"),
+                 {},
+                 player.path.isEmpty()
+                     ? QStringLiteral("did not finish")
+                     : QStringLiteral("did not finish (on ")
+                           + RaceRules::singleLine(player.path.last()) + QLatin1Char(')')};
         break;
     }
-    // The race is over when it is told: a player still on the way did not
-    // finish, wherever they stood.
-    if (player.path.isEmpty())
-        return {QStringLiteral("unfinished"), QStringLiteral("Did not finish"),
-                QStringLiteral("did not finish")};
-    const QString on = RaceRules::singleLine(player.path.last());
-    return {QStringLiteral("unfinished"), QStringLiteral("Did not finish, on ") + on,
-            QStringLiteral("did not finish (on ") + on + QLatin1Char(')')};
+    words.caption = captionOf(words.key, player.path);
+    return words;
 }
 
 QString clicksText(int clicks)
@@ -54,11 +75,22 @@ QString clicksText(int clicks)
     return clicks == 1 ? QStringLiteral("1 click") : QStringLiteral("%1 clicks").arg(clicks);
 }
 
+QString clicksText(int clicks, bool atLeast)
+{
+    return (atLeast ? QStringLiteral("at least ") : QString()) + clicksText(clicks);
+}
+
 // A player whose route this copy did not see whole made at least so many.
 QString clicksText(const Race::Player &player)
 {
-    return (player.clicksAtLeast() ? QStringLiteral("at least ") : QString())
-           + clicksText(player.clicks());
+    return clicksText(player.clicks(), player.clicksAtLeast());
+}
+
+QString outcomeText(const QString &who, const QString &target, const QString &clicks,
+                    const QString &time)
+{
+    return who + QStringLiteral(" reached ") + target + QStringLiteral(" first, in ") + clicks
+           + QStringLiteral(" and ") + time + QLatin1Char('.');
 }
 
 QString unseenText(const Race &race, const Race::Unseen &unseen)
@@ -161,6 +193,17 @@ QString shortestCaption(const RaceResults::LinkReview &review,
                : QStringLiteral("Shortest route");
 }
 
+QJsonObject scoreData(const EveningScore::Score &score)
+{
+    QJsonArray players;
+    for (const EveningScore::Entry &entry : score.players)
+        players.append(QJsonObject{{QStringLiteral("nick"), RaceRules::singleLine(entry.nick)},
+                                   {QStringLiteral("wins"), entry.wins}});
+    return {{QStringLiteral("races"), score.races},
+            {QStringLiteral("players"), players},
+            {QStringLiteral("text"), EveningScore::text(score)}};
+}
+
 } // namespace
 
 namespace RaceResults {
@@ -228,16 +271,15 @@ QString verdictChanged(const Race &race, const QString &ownNick, const Race::Pla
            + whose + QStringLiteral(" announcement waited in the network's queue.");
 }
 
-QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const LinkReview *review)
+QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const LinkReview *review,
+                     const EveningScore::Score *score)
 {
     const QList<Race::Player> standings = race.standings();
     QString outcome;
     if (!standings.isEmpty() && standings.first().finish == 1) {
         const Race::Player &winner = standings.first();
-        outcome = (winner.self ? QStringLiteral("You") : nickOf(winner, ownNick))
-                  + QStringLiteral(" reached ") + race.targetTitle() + QStringLiteral(" first, in ")
-                  + clicksText(winner) + QStringLiteral(" and ") + clockTime(winner.time(now))
-                  + QLatin1Char('.');
+        outcome = outcomeText(winner.self ? QStringLiteral("You") : nickOf(winner, ownNick),
+                              race.targetTitle(), clicksText(winner), clockTime(winner.time(now)));
     }
     QJsonArray players;
     for (const Race::Player &player : standings) {
@@ -273,11 +315,47 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const
         if (!review->checkError.isEmpty())
             data.insert(QStringLiteral("checkError"), RaceRules::singleLine(review->checkError));
     }
+    if (score)
+        data.insert(QStringLiteral("score"), scoreData(*score));
     return data;
 }
 
+QJsonObject pageDataOf(const QJsonObject &record)
+{
+    const QJsonObject page = record.value(QStringLiteral("page")).toObject();
+    if (page.value(QStringLiteral("players")).isArray())
+        return page;
+    // A line kept before the page was: the players as they were kept, each
+    // time and caption as the page words them, and no review.
+    QString outcome;
+    QJsonArray players;
+    for (const QJsonValue &value : record.value(QStringLiteral("players")).toArray()) {
+        QJsonObject player = value.toObject();
+        const QString key = player.value(QStringLiteral("result")).toString();
+        const QString time =
+            clockTime(qint64(player.value(QStringLiteral("milliseconds")).toDouble()));
+        player.insert(
+            QStringLiteral("caption"),
+            captionOf(key, player.value(QStringLiteral("path")).toVariant().toStringList()));
+        player.insert(QStringLiteral("time"), time);
+        player.remove(QStringLiteral("milliseconds"));
+        if (key == QLatin1String("won") && outcome.isEmpty())
+            outcome =
+                outcomeText(player.value(QStringLiteral("you")).toBool()
+                                ? QStringLiteral("You")
+                                : player.value(QStringLiteral("nick")).toString(),
+                            record.value(QStringLiteral("target")).toString(),
+                            clicksText(player.value(QStringLiteral("clicks")).toInt(),
+                                       player.value(QStringLiteral("clicksAtLeast")).toBool()),
+                            time);
+        players.append(player);
+    }
+    return {{QStringLiteral("outcome"), outcome}, {QStringLiteral("players"), players}};
+}
+
 QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,
-                          const QDateTime &endedAt)
+                          const QDateTime &endedAt, const QString &host, const QString &channel,
+                          const LinkReview *review, const EveningScore::Score *score)
 {
     QJsonArray players;
     QString winner;
@@ -293,6 +371,9 @@ QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,
         {QStringLiteral("target"), race.targetTitle()},
         {QStringLiteral("winner"), winner},
         {QStringLiteral("players"), players},
+        {QStringLiteral("host"), RaceRules::singleLine(host)},
+        {QStringLiteral("channel"), RaceRules::singleLine(channel)},
+        {QStringLiteral("page"), pageData(race, ownNick, now, review, score)},
     };
 }
 

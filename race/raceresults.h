@@ -9,6 +9,10 @@
 
 class QDateTime;
 
+namespace EveningScore {
+struct Score;
+}
+
 // How a race is told back at its end: the log's lines, the data that the
 // bundled results pages draw, and the record kept in the race history.
 namespace RaceResults {
@@ -62,12 +66,24 @@ QStringList reviewLines(const Race &race, const QString &ownNick, const LinkRevi
 QString verdictChanged(const Race &race, const QString &ownNick, const Race::Player &before);
 
 // The outcome in one line and every player's nick, result, clicks, time and
-// path, and the review once there is one; all of it text.
+// path, the review once there is one, and the group's evening score when
+// given; all of it text.
 QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now,
-                     const LinkReview *review = nullptr);
+                     const LinkReview *review = nullptr,
+                     const EveningScore::Score *score = nullptr);
 
-// The race as the history keeps it.
+// The race as the history keeps it: when it ended, the target, the winner,
+// every player, the game's host and channel, and the results page's data as
+// pageData makes it with the review and the score given, so that the page
+// can be drawn again as it was.
 QJsonObject historyRecord(const Race &race, const QString &ownNick, qint64 now,
-                          const QDateTime &endedAt);
+                          const QDateTime &endedAt, const QString &host = {},
+                          const QString &channel = {}, const LinkReview *review = nullptr,
+                          const EveningScore::Score *score = nullptr);
+
+// The results page's data of a history record: the page it kept, or for a
+// record that kept none, the page made again from its players, without the
+// review.
+QJsonObject pageDataOf(const QJsonObject &record);
 
 } // namespace RaceResults

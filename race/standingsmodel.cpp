@@ -103,6 +103,12 @@ void StandingsModel::update(qint64 now)
     }
 }
 
+void StandingsModel::setWins(const QHash<int, int> &winsById)
+{
+    m_wins = winsById;
+    update(m_now);
+}
+
 void StandingsModel::tick(qint64 now)
 {
     m_now = now;
@@ -138,7 +144,8 @@ QVariant StandingsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return m_rows.at(index.row()).cells[index.column()];
     if (role == Qt::TextAlignmentRole
-        && (index.column() == ClicksColumn || index.column() == TimeColumn))
+        && (index.column() == ClicksColumn || index.column() == TimeColumn
+            || index.column() == WinsColumn))
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return {};
 }
@@ -158,6 +165,8 @@ QVariant StandingsModel::headerData(int section, Qt::Orientation orientation, in
         return QStringLiteral("Article");
     case TimeColumn:
         return QStringLiteral("Time");
+    case WinsColumn:
+        return QStringLiteral("Wins");
     default:
         return {};
     }
@@ -179,6 +188,8 @@ StandingsModel::Row StandingsModel::rowOf(const Race::Player &player) const
     if (!player.path.isEmpty())
         row.cells[ArticleColumn] = RaceRules::singleLine(player.path.last());
     row.cells[TimeColumn] = timeOf(row);
+    if (!m_wins.isEmpty())
+        row.cells[WinsColumn] = QString::number(m_wins.value(player.id));
     return row;
 }
 

@@ -3,6 +3,7 @@
 #include "race/race.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -18,7 +19,15 @@ class StandingsModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { NickColumn, StateColumn, ClicksColumn, ArticleColumn, TimeColumn, ColumnCount };
+    enum Column {
+        NickColumn,
+        StateColumn,
+        ClicksColumn,
+        ArticleColumn,
+        TimeColumn,
+        WinsColumn,
+        ColumnCount
+    };
 
     explicit StandingsModel(QObject *parent = nullptr);
 
@@ -31,6 +40,9 @@ public:
     // of and go for those a rename made one with another; cells that changed
     // are told. now is on the race's clock.
     void update(qint64 now);
+    // Each player's wins over the evening's races of the group, by the
+    // race's player ids; none while the group has raced no race yet.
+    void setWins(const QHash<int, int> &winsById);
     // The time column at now, and only the cells of it that changed: for a
     // timer each second.
     void tick(qint64 now);
@@ -58,6 +70,7 @@ private:
     void dropRow(int row);
 
     const Race *m_race = nullptr;
+    QHash<int, int> m_wins;
     QString m_ownNick;
     QList<Row> m_rows;
     qint64 m_now = 0;

@@ -1,8 +1,9 @@
 // Draws the race on the game's results pages: the outcome, every player's
 // route of articles side by side, one step a click, with the steps that no
-// link makes marked, the shortest route beside them once it is known, and a
-// table of clicks and times. Everything drawn comes from other players, so it is set as text and
-// never as markup. Called with the results as data.
+// link makes marked, the shortest route beside them once it is known, the
+// group's wins of the evening when known, and a table of clicks and times.
+// Everything drawn comes from other players, so it is set as text and never
+// as markup. Called with the results as data.
 (function (results) {
     'use strict';
     if (location.protocol !== 'qrc:')
@@ -128,6 +129,15 @@
             return;
         if (results.outcome)
             outcome.textContent = results.outcome;
+        const score = document.getElementById('score');
+        if (score) {
+            score.textContent = results.score ? results.score.text : '';
+            score.hidden = !results.score;
+        }
+        // A race looked back on from the lobby has no game window to close.
+        const back = document.getElementById('back');
+        if (back)
+            back.hidden = !!results.lookingBack;
         // Drawn again when more is known: what was drawn before goes.
         routes.textContent = '';
         table.textContent = '';

@@ -104,7 +104,7 @@ void TestWindows::initTestCase_data()
     QTest::newRow("lobby") << "Form1" << QStringList{"Image1 Label1", "Image1 umValidEdit1"}
                            << QStringList{"umValidEdit1", "Button4", "ComboBox1", "ListBox1",
                                           "Button2",      "Button1", "Button3",   "Button6",
-                                          "Memo1",        "Memo2"}
+                                          "Memo1",        "Memo2",   "PastRacesButton"}
                            << "Quorvane" << QSize(793, 475) << true << true << "Segoe UI" << 11;
     QTest::newRow("game") << "Form2" << QStringList() << QStringList() << "Quorvane"
                           << QSize(861, 725) << false << false << "Tahoma" << 11;

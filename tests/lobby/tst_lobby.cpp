@@ -1,5 +1,6 @@
 #include "game/gamelog.h"
 #include "messaging/vortex.h"
+#include "pastraces/pastraceswindow.h"
 #include "tests/support/gamecopy.h"
 #include "tests/support/irctestclient.h"
 #include "tests/support/modalwatcher.h"
@@ -9,10 +10,12 @@
 #include "ui/connectionlog.h"
 #include "ui/tumvalidedit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 namespace {
 
@@ -61,6 +65,14 @@ private slots:
     void olderClientsTextListsAndJoins();
     void joiningHandsTheStartOver_data();
     void joiningHandsTheStartOver();
+    void entriesComparedAsTheServerComparesNames_data();
+    void entriesComparedAsTheServerComparesNames();
+    void enterInTheTargetPressesGo();
+    void keysJoinAListedGame_data();
+    void keysJoinAListedGame();
+    void controlsHaveAccessibleNames_data();
+    void controlsHaveAccessibleNames();
+    void pastRacesOpensWhenAsked();
 
 private:
     GameCopy *newCopy(const QString &savedNick = QString(), bool online = true);
@@ -638,6 +650,161 @@ void TestLobby::joiningHandsTheStartOver()
     copy->joinListedGame(0);
     QCOMPARE(copy->windows->game.session().TargetArticle(), QStringLiteral("Iliad"));
     QCOMPARE(copy->windows->game.session().StartArticle(), start);
+}
+
+void TestLobby::entriesComparedAsTheServerComparesNames_data()
+{
+    // What the server says in its reply 005; nothing: rfc1459, until it says.
+    QTest::addColumn<QByteArray>("caseMapping");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList one{"Ho[st] - A\\Z"};
+    QTest::newRow("rfc1459 until the server says") << QByteArray() << one;
+    QTest::newRow("rfc1459") << QByteArray("rfc1459") << one;
+    QTest::newRow("ascii") << QByteArray("ascii")
+                           << QStringList{"Ho[st] - A\\Z", "ho{ST} - a|z", "Ho[st] - B"};
+}
+
+// Under rfc1459, "[]\" are the capitals of "{}|": a host and a target that
+// differ only so are one entry, advertised again, withdrawn once.
+void TestLobby::entriesComparedAsTheServerComparesNames()
+{
+    QFETCH(QByteArray, caseMapping);
+    QFETCH(QStringList, entries);
+
+    ScriptedIrcServer server;
+    GameCopy copy(server.host(), server.port(), UnreachableWiki, QStringLiteral("Alice"));
+    QVERIFY(server.waitForLines(2));
+    QList<QByteArray> welcome{":irc.test 001 Alice :Welcome"};
+    if (!caseMapping.isEmpty())
+        welcome << ":irc.test 005 Alice CASEMAPPING=" + caseMapping + " :are supported";
+    server.send(welcome << ":irc.test 376 Alice :End of MOTD");
+    QVERIFY(server.waitForLines(ScriptedCopy::LobbyLines.size()));
+    server.send(
+        {":Ho[st]!h@h PRIVMSG #quorvanerun :game A\\Z",
+         ":ho{ST}!h@h PRIVMSG #quorvanerun :game a|z", ":Ho[st]!h@h PRIVMSG #quorvanerun :game B",
+         ":HO{st}!h@h PRIVMSG #quorvanerun :gameexit b", ":Ho[st]!h@h PRIVMSG #quorvanerun :done"});
+    QTRY_VERIFY(copy.lobbyLog().endsWith(QStringLiteral("<Ho[st]> done")));
+    QCOMPARE(copy.gameListEntries(), entries);
+}
+
+void TestLobby::enterInTheTargetPressesGo()
+{
+    GameCopy *copy = newCopy(QStringLiteral("Alice"), false);
+    auto *target = copy->lobbyControl<QComboBox>(QStringLiteral("ComboBox1"));
+    target->setEditText(QStringLiteral("Iliad"));
+    QTest::keyClick(target->lineEdit(), Qt::Key_Return);
+    TForm2 &game = copy->windows->game;
+    QTRY_VERIFY(game.isVisible());
+    QVERIFY(game.session().IsHost());
+    QCOMPARE(game.session().TargetArticle(), QStringLiteral("Iliad"));
+    QCOMPARE(game.session().GameChannel(), QStringLiteral("#Alice"));
+}
+
+void TestLobby::keysJoinAListedGame_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter on the entry") << "enter";
+    QTest::newRow("a double click on the entry") << "double click";
+    QTest::newRow("Go! with the entry selected, the focus on another") << "go";
+}
+
+void TestLobby::keysJoinAListedGame()
+{
+    QFETCH(QString, how);
+
+    ScriptedCopy lobby;
+    QVERIFY(lobby.startLobby());
+    lobby.server.send({":Other!h@h PRIVMSG #quorvanerun :game Chair",
+                       ":Host!h@h PRIVMSG #quorvanerun :game Iliad Troy"});
+    QTRY_COMPARE(lobby.copy->gameListEntries(), (QStringList{"Other - Chair", "Host - Iliad"}));
+    auto *list = lobby.copy->lobbyControl<QListWidget>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(1);
+    if (how == QLatin1String("enter")) {
+        QTest::keyClick(list, Qt::Key_Return);
+    } else if (how == QLatin1String("double click")) {
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        // A double click begins with a click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                QItemSelectionModel::NoUpdate);
+        QCOMPARE(list->selectedItems().at(0)->text(), QStringLiteral("Host - Iliad"));
+        lobby.copy->lobbyControl<QPushButton>(QStringLiteral("Button2"))->click();
+    }
+    TForm2 &game = lobby.copy->windows->game;
+    QVERIFY(game.isVisible());
+    QVERIFY(!game.session().IsHost());
+    QCOMPARE(game.session().GameChannel(), QStringLiteral("#Host"));
+    QCOMPARE(game.session().TargetArticle(), QStringLiteral("Iliad"));
+    QCOMPARE(game.session().StartArticle(), QStringLiteral("Troy"));
+}
+
+void TestLobby::controlsHaveAccessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the name field") << "umValidEdit1"
+                                    << "Your name";
+    QTest::newRow("the target") << "ComboBox1"
+                                << "Target article";
+    QTest::newRow("the list of games") << "ListBox1"
+                                       << "Games";
+    QTest::newRow("the log") << "Memo1"
+                             << "Log";
+    QTest::newRow("the chat input") << "Memo2"
+                                    << "Chat message";
+    QTest::newRow("a button, by its caption") << "Button1"
+                                              << "Refresh";
+    QTest::newRow("Past races") << "PastRacesButton"
+                                << "Past races";
+}
+
+// What a screen reader finds each control by.
+void TestLobby::controlsHaveAccessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+
+    GameCopy *copy = newCopy(QStringLiteral("Alice"), false);
+    auto *widget = copy->lobbyControl<QWidget>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// The window of past races, and any web view in it, are made only once the
+// player asks for them.
+void TestLobby::pastRacesOpensWhenAsked()
+{
+    const auto webViews = [] {
+        qsizetype views = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            views += window->findChildren<QWebEngineView *>().size();
+        return views;
+    };
+    GameCopy *copy = newCopy(QStringLiteral("Alice"), false);
+    QVERIFY(!copy->windows->pastRaces());
+    QCOMPARE(webViews(), 0);
+    QSignalSpy asked(&copy->windows->lobby, &TForm1::pastRacesAsked);
+    copy->lobbyControl<QPushButton>(QStringLiteral("PastRacesButton"))->click();
+    QCOMPARE(asked.size(), 1);
+    PastRacesWindow *pastRaces = copy->windows->pastRaces();
+    QVERIFY(pastRaces);
+    QVERIFY(pastRaces->isVisible());
+    QCOMPARE(pastRaces->windowTitle(), QStringLiteral("Past races"));
+    QVERIFY(!pastRaces->resultsView());
+    QCOMPARE(webViews(), 0);
+    QVERIFY(copy->windows->lobby.isVisible());
+
+    // Asked again, the same window comes to the front.
+    pastRaces->close();
+    copy->lobbyControl<QPushButton>(QStringLiteral("PastRacesButton"))->click();
+    QCOMPARE(copy->windows->pastRaces(), pastRaces);
+    QVERIFY(pastRaces->isVisible());
 }
 
 QTEST_MAIN(TestLobby)

@@ -1,9 +1,11 @@
+#include "race/eveningscore.h"
 #include "race/race.h"
 #include "race/racehistory.h"
 #include "race/raceresults.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +180,9 @@ private slots:
     void reviewGapsAndPage();
     void historyLinesAreAppendedWhole();
     void historyFailureIsReported();
+    void historyKeepsThePageAsDrawn();
+    void historyIsReadNewestFirst_data();
+    void historyIsReadNewestFirst();
     void stepsAcrossAnOutage_data();
     void stepsAcrossAnOutage();
     void whoWasFirst_data();
@@ -599,6 +604,120 @@ void TestRaceModel::historyFailureIsReported()
     QVERIFY(!RaceHistory::append(data.filePath(QStringLiteral("quorvane/races.jsonl")),
                                  QJsonObject{{"target", "Iliad"}}, &error));
     QVERIFY(error.contains(data.filePath(QStringLiteral("quorvane"))));
+}
+
+// A record keeps the page as it was drawn at the end, review and score
+// included; a line of before it kept the page gives the page made without
+// the review, the same as drawn then.
+void TestRaceModel::historyKeepsThePageAsDrawn()
+{
+    const Race race =
+        play("Iliad", {start(0), page(0, Base + "Troy"), navigate(1000, "Bob", Base + "Sofa"),
+                       navigate(43000, "Bob", Base + "Iliad"), lost(44000), back(46000)});
+    RaceResults::LinkReview review;
+    review.shortest = {route("Troy", {"Troy", "Homer", "Iliad"})};
+    review.gaps.insert("Bob", {{0, "Sofa", "Iliad"}});
+    EveningScore::Score score{2, {{"Bob", 2}, {"Alice", 0}}};
+    const QDateTime endedAt(QDate(2024, 5, 1), QTime(21, 0), Qt::UTC);
+    const QJsonObject record = RaceResults::historyRecord(race, "Alice", 50000, endedAt,
+                                                          "Bob\nQUIT", "#Bob", &review, &score);
+    QCOMPARE(record.value("host").toString(), QStringLiteral("Bob\ufffdQUIT"));
+    QCOMPARE(record.value("channel").toString(), QStringLiteral("#Bob"));
+    const QJsonObject drawn = RaceResults::pageData(race, "Alice", 50000, &review, &score);
+    QCOMPARE(drawn.value("score").toObject(),
+             QJsonObject({{"races", 2},
+                          {"players", QJsonArray{QJsonObject{{"nick", "Bob"}, {"wins", 2}},
+                                                 QJsonObject{{"nick", "Alice"}, {"wins", 0}}}},
+                          {"text", "This evening, 2 races: Bob 2 wins, Alice 0 wins."}}));
+
+    const std::optional<RaceHistory::PastRace> kept =
+        RaceHistory::readLine(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    QVERIFY(kept);
+    QCOMPARE(kept->page, drawn);
+    QCOMPARE(kept->endedAt, endedAt);
+    QCOMPARE(kept->winner, QStringLiteral("Bob"));
+    QCOMPARE(kept->host, QStringLiteral("Bob\ufffdQUIT"));
+    QCOMPARE(kept->players.size(), 2);
+    QCOMPARE(kept->you()->nick, QStringLiteral("Alice"));
+    QCOMPARE(kept->you()->milliseconds, 50000);
+    QCOMPARE(kept->players.at(0).clicks, 1);
+
+    QJsonObject older = record;
+    for (const char *key : {"host", "channel", "page"})
+        older.remove(QLatin1String(key));
+    const std::optional<RaceHistory::PastRace> old =
+        RaceHistory::readLine(QJsonDocument(older).toJson(QJsonDocument::Compact));
+    QVERIFY(old);
+    QVERIFY(old->host.isEmpty());
+    QCOMPARE(old->page, RaceResults::pageData(race, "Alice", 50000));
+}
+
+void TestRaceModel::historyIsReadNewestFirst_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // The targets read, in the order given.
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<int>("skipped");
+
+    const auto line = [](const char *time, const char *target) {
+        return QJsonDocument(QJsonObject{{"time", time},
+                                         {"target", target},
+                                         {"winner", ""},
+                                         {"players", QJsonArray{}}})
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    const QByteArray iliad = line("2024-05-01T20:00:00.000Z", "Iliad");
+    const QByteArray chair = line("2024-05-01T21:00:00.000Z", "Chair");
+    const QByteArray troy = line("2024-05-01T22:00:00.000Z", "Troy");
+    QTest::newRow("no file") << QByteArray() << QStringList() << 0;
+    QTest::newRow("empty") << QByteArray("") << QStringList() << 0;
+    QTest::newRow("in the order kept")
+        << iliad + chair + troy << QStringList{"Troy", "Chair", "Iliad"} << 0;
+    QTest::newRow("kept out of order")
+        << chair + iliad + troy << QStringList{"Troy", "Chair", "Iliad"} << 0;
+    QTest::newRow("broken lines among them")
+        << iliad + "not json\n" + "[1, 2]\n"
+               + R"({"target": "Older", "players": []})"
+                 "\n"
+               + R"({"time": "yesterday", "target": "Bad", "players": []})"
+                 "\n"
+               + R"({"time": "2024-05-01T20:30:00Z", "target": "Odd", "players": [{"nick": 3}]})"
+                 "\n"
+               + "\n" + chair + troy.left(troy.size() / 2)
+        << QStringList{"Chair", "Iliad"} << 6;
+}
+
+// Reading takes what it can and counts the rest; it leaves the file as it
+// was.
+void TestRaceModel::historyIsReadNewestFirst()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, targets);
+    QFETCH(int, skipped);
+
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("races.jsonl"));
+    if (!file.isNull()) {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file);
+    }
+    const QDateTime before = QFileInfo(path).lastModified();
+    const RaceHistory::Reading reading = RaceHistory::read(path);
+    QStringList read;
+    for (const RaceHistory::PastRace &race : reading.races)
+        read << race.target;
+    QCOMPARE(read, targets);
+    QCOMPARE(reading.skipped, skipped);
+    QVERIFY(reading.error.isEmpty());
+    QCOMPARE(QFileInfo::exists(path), !file.isNull());
+    if (!file.isNull()) {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+        QCOMPARE(QFileInfo(path).lastModified(), before);
+    }
 }
 
 void TestRaceModel::stepsAcrossAnOutage_data()

@@ -85,12 +85,13 @@ void tell(Race &race, const Event &e)
 }
 
 // Every row, its cells joined by " | ".
+// The race's own columns of every row: all but the evening's wins.
 QStringList rows(const QAbstractItemModel &model)
 {
     QStringList rows;
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < model.columnCount(); ++column)
+        for (int column = 0; column < StandingsModel::WinsColumn; ++column)
             cells << model.index(row, column).data().toString();
         rows << cells.join(QStringLiteral(" | "));
     }
@@ -119,6 +120,7 @@ private slots:
     void timeTicksInItsColumnOnly();
     void signalsStayConsistent();
     void onlyThoseInTheRaceAreInItsResults();
+    void winsOfTheEvening();
 };
 
 void TestStandingsModel::rows_data()
@@ -324,6 +326,33 @@ void TestStandingsModel::onlyThoseInTheRaceAreInItsResults()
     const QString told = RaceResults::logBlock(race, QStringLiteral("Alice"), Now).join(u'\n');
     QVERIFY2(!told.contains(QStringLiteral("Bob")) && !told.contains(QStringLiteral("Alice")),
              qPrintable(told));
+}
+
+// The evening's wins stand beside each player once the group has raced,
+// a player without any at 0; telling them changes that column only.
+void TestStandingsModel::winsOfTheEvening()
+{
+    Race race = newRace();
+    StandingsModel model;
+    model.setRace(&race, 0);
+    tell(race, joined(0));
+    tell(race, joined(0, "Bob"));
+    model.update(0);
+    const auto wins = [&] {
+        QStringList column;
+        for (int row = 0; row < model.rowCount(); ++row)
+            column << model.index(row, StandingsModel::WinsColumn).data().toString();
+        return column;
+    };
+    QCOMPARE(wins(), (QStringList{"", ""}));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setWins({{race.find(QStringLiteral("Bob"))->id, 2}});
+    QCOMPARE(wins(), (QStringList{"0", "2"}));
+    QCOMPARE(changed.size(), 2);
+    for (const QList<QVariant> &signal : std::as_const(changed)) {
+        QCOMPARE(signal.at(0).toModelIndex().column(), int(StandingsModel::WinsColumn));
+        QCOMPARE(signal.at(1).toModelIndex().column(), int(StandingsModel::WinsColumn));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStandingsModel)
