@@ -21,7 +21,11 @@ struct Client : IrcEvents
 
     void record() { recordIrcEvents(*this, events); }
 
-    void feed(const QByteArray &bytes) { session.receive(bytes); }
+    void feed(const QByteArray &bytes)
+    {
+        session.append(bytes);
+        session.readLines();
+    }
 
     void feedLines(const Lines &lines)
     {
