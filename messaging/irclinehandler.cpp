@@ -420,8 +420,7 @@ void IrcLineHandler::handleUserCommand(const IrcMessage &message)
     case UserCommand::Quit:
         if (m_events.AfterUserQuit
             && !raiseGuarded("AfterUserQuit", m_events.AfterUserQuit,
-                             m_recent->senders.decode(message.prefix).nick,
-                             text(message.param(0))))
+                             m_recent->senders.decode(message.prefix).nick, text(message.param(0))))
             return;
         // Our old session has timed out: its nickname is free.
         if (isSameName(sender.nick, m_keptNick))

@@ -254,29 +254,29 @@ QTcpSocket *TVortex::makeSocket()
 void TVortex::reportCertificateErrors(QSslSocket *socket)
 {
     const quint64 connection = m_session->connection();
-    connect(socket, &QSslSocket::sslErrors, this,
-            [this, connection](const QList<QSslError> &errors) {
-                QStringList reasons;
-                for (const QSslError &error : errors) {
-                    if (!reasons.contains(error.errorString()))
-                        reasons << error.errorString();
-                }
-                const QString reason = reasons.join(QStringLiteral("; "));
-                qCWarning(lcIrc) << "Server certificate refused:" << reason;
-                // Raised once the socket has ended the handshake, so that a
-                // handler may connect anew; told once, not at every retry.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, connection, reason] {
-                        if (connection != m_session->connection() || reason == m_certificateErrorTold)
-                            return;
-                        m_certificateErrorTold = reason;
-                        if (OnCertificateError)
-                            runSlotGuarded("OnCertificateError",
-                                           [this, &reason] { OnCertificateError(reason); });
-                    },
-                    Qt::QueuedConnection);
-            });
+    connect(
+        socket, &QSslSocket::sslErrors, this, [this, connection](const QList<QSslError> &errors) {
+            QStringList reasons;
+            for (const QSslError &error : errors) {
+                if (!reasons.contains(error.errorString()))
+                    reasons << error.errorString();
+            }
+            const QString reason = reasons.join(QStringLiteral("; "));
+            qCWarning(lcIrc) << "Server certificate refused:" << reason;
+            // Raised once the socket has ended the handshake, so that a
+            // handler may connect anew; told once, not at every retry.
+            QMetaObject::invokeMethod(
+                this,
+                [this, connection, reason] {
+                    if (connection != m_session->connection() || reason == m_certificateErrorTold)
+                        return;
+                    m_certificateErrorTold = reason;
+                    if (OnCertificateError)
+                        runSlotGuarded("OnCertificateError",
+                                       [this, &reason] { OnCertificateError(reason); });
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
