@@ -5,7 +5,6 @@
 #include "messaging/recentdecodes.h"
 #include "messaging/servertext.h"
 
-#include <cstring>
 #include <exception>
 
 namespace {
