@@ -576,13 +576,14 @@ bool IrcLineHandler::isSameName(QByteArrayView name, const QString &other) const
     return !other.isEmpty() && sameName(text(name), other, m_caseMapping);
 }
 
-// Reply 5 lists what the server supports as NAME=value parameters between
-// the nickname and the server's closing words.
+// Reply 5 lists what the server supports as NAME=value parameters after
+// the nickname, before the server's words.
 void IrcLineHandler::readSupported(const IrcMessage &message)
 {
     constexpr QByteArrayView NickLen = "NICKLEN=";
     constexpr QByteArrayView CaseMappingIs = "CASEMAPPING=";
-    for (qsizetype index = 1; index + 1 < message.params.size(); ++index) {
+    const qsizetype end = message.params.size() - (message.hasTrailing ? 1 : 0);
+    for (qsizetype index = 1; index < end; ++index) {
         const QByteArrayView word = message.params[index];
         if (word.startsWith(CaseMappingIs))
             m_caseMapping = caseMappingNamed(word.sliced(CaseMappingIs.size()));

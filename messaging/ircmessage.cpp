@@ -70,6 +70,7 @@ IrcMessage IrcMessage::fromLine(QByteArrayView line)
     while (pos < line.size()) {
         if (line[pos] == ':') {
             message.params.append(line.sliced(pos + 1));
+            message.hasTrailing = true;
             break;
         }
         const qsizetype paramEnd = wordEnd(line, pos);

@@ -31,6 +31,9 @@ struct IrcMessage
     // The parameters in their order, the last without its ":". As many as
     // RFC 1459 lets a line hold are kept without allocating.
     QVarLengthArray<QByteArrayView, 15> params;
+    // The last parameter came after a ":": the server's words rather than a
+    // word of its own.
+    bool hasTrailing = false;
 
     static IrcMessage fromLine(QByteArrayView line);
 

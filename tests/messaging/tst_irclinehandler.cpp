@@ -473,6 +473,8 @@ void TestIrcLineHandler::refusedNicknames_data()
         << Lines{":s 001 Me :Welcome",
                  ":s 005 Me CHANTYPES=# NICKLEN=12 KICKLEN=400 :are supported"}
         << QStringList{} << 12;
+    QTest::newRow("announced without the server's words after it")
+        << "Me" << false << Lines{":s 005 Me CHANTYPES=# NICKLEN=12"} << QStringList{} << 12;
     QTest::newRow("a limit written as a trailing word is not one")
         << "Me" << false << Lines{":s 005 Me CHANTYPES=# :NICKLEN=12 are supported"}
         << QStringList{} << 0;

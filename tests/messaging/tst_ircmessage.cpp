@@ -24,33 +24,35 @@ void TestIrcMessage::fromLine_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<Params>("params");
+    QTest::addColumn<bool>("hasTrailing");
 
     QTest::newRow("prefix, command, a middle and a trailing one with blanks")
         << QByteArray(":n!u@h PRIVMSG #c :hi there") << QByteArray("n!u@h") << QByteArray("PRIVMSG")
-        << QByteArray("#c :hi there") << Params{"#c", "hi there"};
+        << QByteArray("#c :hi there") << Params{"#c", "hi there"} << true;
     QTest::newRow("no prefix, the last parameter after its colon")
         << QByteArray("PING :irc.test") << QByteArray() << QByteArray("PING")
-        << QByteArray(":irc.test") << Params{"irc.test"};
+        << QByteArray(":irc.test") << Params{"irc.test"} << true;
     QTest::newRow("the last parameter without a colon")
         << QByteArray(":s 324 Me #c +kl key 10") << QByteArray("s") << QByteArray("324")
-        << QByteArray("Me #c +kl key 10") << Params{"Me", "#c", "+kl", "key", "10"};
+        << QByteArray("Me #c +kl key 10") << Params{"Me", "#c", "+kl", "key", "10"} << false;
     QTest::newRow("runs of blanks part words, a colon inside a word is a letter")
         << QByteArray(":s   NOTICE   a:b    :x  y") << QByteArray("s") << QByteArray("NOTICE")
-        << QByteArray("a:b    :x  y") << Params{"a:b", "x  y"};
+        << QByteArray("a:b    :x  y") << Params{"a:b", "x  y"} << true;
     QTest::newRow("an empty last parameter")
         << QByteArray("PRIVMSG #c :") << QByteArray() << QByteArray("PRIVMSG") << QByteArray("#c :")
-        << Params{"#c", ""};
+        << Params{"#c", ""} << true;
     QTest::newRow("names, each a parameter of its own, past fifteen")
         << QByteArray(":s 353 Me = #c a b c d e f g h i j k l m n o p") << QByteArray("s")
         << QByteArray("353") << QByteArray("Me = #c a b c d e f g h i j k l m n o p")
         << Params{"Me", "=", "#c", "a", "b", "c", "d", "e", "f", "g",
-                  "h",  "i", "j",  "k", "l", "m", "n", "o", "p"};
+                  "h",  "i", "j",  "k", "l", "m", "n", "o", "p"}
+        << false;
     QTest::newRow("a prefix alone") << QByteArray(":only-prefix") << QByteArray("only-prefix")
-                                    << QByteArray() << QByteArray() << Params{};
+                                    << QByteArray() << QByteArray() << Params{} << false;
     QTest::newRow("a colon alone")
-        << QByteArray(":") << QByteArray() << QByteArray() << QByteArray() << Params{};
+        << QByteArray(":") << QByteArray() << QByteArray() << QByteArray() << Params{} << false;
     QTest::newRow("an empty line")
-        << QByteArray() << QByteArray() << QByteArray() << QByteArray() << Params{};
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray() << Params{} << false;
 }
 
 void TestIrcMessage::fromLine()
@@ -60,6 +62,7 @@ void TestIrcMessage::fromLine()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, parameters);
     QFETCH(Params, params);
+    QFETCH(bool, hasTrailing);
 
     const IrcMessage message = IrcMessage::fromLine(line);
     QCOMPARE(message.prefix, prefix);
@@ -70,6 +73,7 @@ void TestIrcMessage::fromLine()
     for (QByteArrayView param : message.params)
         read << param.toByteArray();
     QCOMPARE(read, params);
+    QCOMPARE(message.hasTrailing, hasTrailing);
     QCOMPARE(message.lastParam(), params.isEmpty() ? QByteArray() : params.last());
     QCOMPARE(message.param(params.size()), QByteArrayView());
 }
