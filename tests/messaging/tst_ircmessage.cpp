@@ -106,7 +106,8 @@ void TestIrcMessage::sender()
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, userHost);
 
-    const IrcSender sender = IrcMessage::fromLine(":" + prefix + " PRIVMSG #c :hi").sender();
+    const QByteArray line = ":" + prefix + " PRIVMSG #c :hi";
+    const IrcSender sender = IrcMessage::fromLine(line).sender();
     QCOMPARE(sender.nick, nick);
     QCOMPARE(sender.ident, ident);
     QCOMPARE(sender.host, host);
