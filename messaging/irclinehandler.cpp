@@ -150,21 +150,21 @@ Reply replyOf(int number, bool registered)
 
 enum class UserCommand { None, Privmsg, Join, Part, Quit, Nick, Kick, Notice };
 
-UserCommand userCommandOf(const IrcMessage &message)
+UserCommand userCommandOf(QByteArrayView command)
 {
-    if (message.isCommand("PRIVMSG"))
+    if (equalsIgnoringCase(command, "PRIVMSG"))
         return UserCommand::Privmsg;
-    if (message.isCommand("JOIN"))
+    if (equalsIgnoringCase(command, "JOIN"))
         return UserCommand::Join;
-    if (message.isCommand("PART"))
+    if (equalsIgnoringCase(command, "PART"))
         return UserCommand::Part;
-    if (message.isCommand("QUIT"))
+    if (equalsIgnoringCase(command, "QUIT"))
         return UserCommand::Quit;
-    if (message.isCommand("NICK"))
+    if (equalsIgnoringCase(command, "NICK"))
         return UserCommand::Nick;
-    if (message.isCommand("KICK"))
+    if (equalsIgnoringCase(command, "KICK"))
         return UserCommand::Kick;
-    if (message.isCommand("NOTICE"))
+    if (equalsIgnoringCase(command, "NOTICE"))
         return UserCommand::Notice;
     return UserCommand::None;
 }
@@ -269,14 +269,20 @@ void IrcLineHandler::handleLine(QByteArrayView line)
     if (line.isEmpty() || !quoteServer(line))
         return;
     const IrcMessage message = IrcMessage::fromLine(line);
-    if (isCommand(message, "PING")) {
-        // While registering, a PING that names no sender gets its parameters
-        // back as they came, ":" and all; any other gets its token.
-        m_send(IrcCommands::pong(!m_registered && !message.hasPrefix() ? message.parameters
-                                                                       : message.lastParam()));
+    // While registering, a line that names no sender is a PING or an ERROR
+    // only in capitals, as the registration has always read them.
+    const bool registeringUnnamed = !m_registered && !message.hasPrefix();
+    const auto isCommand = [&](QByteArrayView name) {
+        return registeringUnnamed ? message.command == name
+                                  : equalsIgnoringCase(message.command, name);
+    };
+    if (isCommand("PING")) {
+        // Such a PING gets its parameters back as they came, ":" and all; any
+        // other gets its token.
+        m_send(IrcCommands::pong(registeringUnnamed ? message.parameters : message.lastParam()));
         return;
     }
-    if (isCommand(message, "ERROR")) {
+    if (isCommand("ERROR")) {
         if (m_events.OnServerError)
             raiseGuarded("OnServerError", m_events.OnServerError, text(line));
         return;
@@ -288,15 +294,6 @@ void IrcLineHandler::handleLine(QByteArrayView line)
     // Until the end of the message of the day, what users do is none of ours.
     if (m_registered)
         handleUserCommand(message);
-}
-
-// While registering, a line that names no sender is a PING or an ERROR only
-// in capitals, as the registration has always read them.
-bool IrcLineHandler::isCommand(const IrcMessage &message, QByteArrayView name) const
-{
-    if (!m_registered && !message.hasPrefix())
-        return message.command == name;
-    return message.isCommand(name);
 }
 
 // "001 nick :text": the first parameter is the one we are addressed by, the
@@ -366,7 +363,7 @@ void IrcLineHandler::handleReply(int reply, const IrcMessage &message)
 
 void IrcLineHandler::handleUserCommand(const IrcMessage &message)
 {
-    const UserCommand userCommand = userCommandOf(message);
+    const UserCommand userCommand = userCommandOf(message.command);
     if (userCommand == UserCommand::None)
         return;
     // What users do always comes with who did it.

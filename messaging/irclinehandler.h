@@ -63,7 +63,6 @@ public:
     void handleLine(QByteArrayView line);
 
 private:
-    bool isCommand(const IrcMessage &message, QByteArrayView name) const;
     void handleReply(int reply, const IrcMessage &message);
     void handleUserCommand(const IrcMessage &message);
     void handleNick(QByteArrayView oldNick, QByteArrayView newNick);

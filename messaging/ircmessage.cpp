@@ -26,11 +26,6 @@ qsizetype wordEnd(QByteArrayView line, qsizetype pos)
     return blank < 0 ? line.size() : blank;
 }
 
-char asciiUpper(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
-}
-
 } // namespace
 
 IrcSender IrcSender::fromPrefix(QByteArrayView prefix)
@@ -80,16 +75,6 @@ IrcMessage IrcMessage::fromLine(QByteArrayView line)
     return message;
 }
 
-QByteArrayView IrcMessage::param(qsizetype index) const
-{
-    return index < params.size() ? params[index] : QByteArrayView();
-}
-
-QByteArrayView IrcMessage::lastParam() const
-{
-    return params.isEmpty() ? QByteArrayView() : params.last();
-}
-
 int IrcMessage::reply() const
 {
     if (command.size() != 3)
@@ -101,15 +86,4 @@ int IrcMessage::reply() const
         number = number * 10 + (c - '0');
     }
     return number;
-}
-
-bool IrcMessage::isCommand(QByteArrayView name) const
-{
-    if (command.size() != name.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (asciiUpper(command[i]) != name[i])
-            return false;
-    }
-    return true;
 }

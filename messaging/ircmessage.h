@@ -39,12 +39,13 @@ struct IrcMessage
 
     bool hasPrefix() const { return line.startsWith(':'); }
     // The parameter at index, or an empty view when there are fewer.
-    QByteArrayView param(qsizetype index) const;
+    QByteArrayView param(qsizetype index) const
+    {
+        return index < params.size() ? params[index] : QByteArrayView();
+    }
     // The last parameter (the text of most commands), or an empty view.
-    QByteArrayView lastParam() const;
+    QByteArrayView lastParam() const { return params.isEmpty() ? QByteArrayView() : params.last(); }
     IrcSender sender() const { return IrcSender::fromPrefix(prefix); }
     // A reply's number, for a command of three digits; -1 for any other.
     int reply() const;
-    // The command is name (in capitals), written in any letter case.
-    bool isCommand(QByteArrayView name) const;
 };

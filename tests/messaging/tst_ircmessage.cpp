@@ -13,8 +13,8 @@ private slots:
     void fromLine();
     void sender_data();
     void sender();
-    void command_data();
-    void command();
+    void reply_data();
+    void reply();
 };
 
 void TestIrcMessage::fromLine_data()
@@ -114,30 +114,25 @@ void TestIrcMessage::sender()
     QCOMPARE(sender.userHost, userHost);
 }
 
-void TestIrcMessage::command_data()
+void TestIrcMessage::reply_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("reply");
-    QTest::addColumn<bool>("isPing");
 
-    QTest::newRow("a reply of three digits") << QByteArray(":s 001 Me :Welcome") << 1 << false;
-    QTest::newRow("four digits are no reply") << QByteArray(":s 0376 Me :x") << -1 << false;
-    QTest::newRow("nor one digit") << QByteArray(":s 1 Me :x") << -1 << false;
-    QTest::newRow("nor three letters and digits") << QByteArray(":s 37a Me") << -1 << false;
-    QTest::newRow("a command in capitals") << QByteArray("PING :x") << -1 << true;
-    QTest::newRow("in any letter case") << QByteArray(":s pInG x") << -1 << true;
-    QTest::newRow("a longer word is another command") << QByteArray("PINGS :x") << -1 << false;
+    QTest::newRow("three digits") << QByteArray(":s 001 Me :Welcome") << 1;
+    QTest::newRow("without a prefix") << QByteArray("376 Me :End") << 376;
+    QTest::newRow("four digits are no reply") << QByteArray(":s 0376 Me :x") << -1;
+    QTest::newRow("nor one digit") << QByteArray(":s 1 Me :x") << -1;
+    QTest::newRow("nor digits and a letter") << QByteArray(":s 37a Me") << -1;
+    QTest::newRow("nor a command") << QByteArray("PING :x") << -1;
 }
 
-void TestIrcMessage::command()
+void TestIrcMessage::reply()
 {
     QFETCH(QByteArray, line);
     QFETCH(int, reply);
-    QFETCH(bool, isPing);
 
-    const IrcMessage message = IrcMessage::fromLine(line);
-    QCOMPARE(message.reply(), reply);
-    QCOMPARE(message.isCommand("PING"), isPing);
+    QCOMPARE(IrcMessage::fromLine(line).reply(), reply);
 }
 
 QTEST_GUILESS_MAIN(TestIrcMessage)
