@@ -97,14 +97,17 @@ void readLines(benchmark::State &state, Listeners listeners)
     QString nick = QStringLiteral("Me");
     IrcSession session(client, nick,
                        [](const QByteArray &line) { benchmark::DoNotOptimize(line); });
-    session.receive(":irc.example.net 376 Me :End of MOTD\r\n");
+    session.append(":irc.example.net 376 Me :End of MOTD\r\n");
+    session.readLines();
 
     // The chunks in which the client takes bytes from its socket.
     constexpr qsizetype Chunk = 64 * 1024;
     const QByteArrayView bytes(corpus.bytes);
     for (auto _ : state) {
-        for (qsizetype pos = 0; pos < bytes.size(); pos += Chunk)
-            session.receive(bytes.sliced(pos, qMin(Chunk, bytes.size() - pos)));
+        for (qsizetype pos = 0; pos < bytes.size(); pos += Chunk) {
+            session.append(bytes.sliced(pos, qMin(Chunk, bytes.size() - pos)));
+            session.readLines();
+        }
         nick = QStringLiteral("Me");
     }
     state.counters["lines/s"] =

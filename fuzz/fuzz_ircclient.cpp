@@ -105,7 +105,8 @@ struct Client : IrcEvents
     void feed(const QList<QByteArray> &reads)
     {
         for (const QByteArray &read : reads) {
-            if (!session.receive(read))
+            session.append(read);
+            if (session.readLines() == IrcSession::Reading::Restarted)
                 return;
         }
         session.finish();

@@ -5,7 +5,6 @@
 #include "messaging/recentdecodes.h"
 #include "messaging/servertext.h"
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -14,64 +13,22 @@ namespace {
 constexpr int MinNickLength = 9;
 const QString GuestNick = QStringLiteral("Guest");
 
-// The sender of a line, read from its prefix "nick!ident@host".
-struct Sender
+qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
 {
-    QByteArrayView nick;
-    QByteArrayView ident;
-    QByteArrayView host;
-    QByteArrayView userHost;
-};
-
-qsizetype skipBlanks(QByteArrayView line, qsizetype pos)
-{
-    while (pos < line.size() && line[pos] == ' ')
+    while (pos < text.size() && text[pos] == ' ')
         ++pos;
     return pos;
 }
 
-// The position of the first c at or after pos, or -1.
-qsizetype find(QByteArrayView bytes, char c, qsizetype pos)
+qsizetype wordEnd(QByteArrayView text, qsizetype pos)
 {
-    if (pos >= bytes.size())
-        return -1;
-    const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
-    return found ? static_cast<const char *>(found) - bytes.data() : -1;
-}
-
-qsizetype wordEnd(QByteArrayView line, qsizetype pos)
-{
-    const qsizetype blank = find(line, ' ', pos);
-    return blank < 0 ? line.size() : blank;
+    const qsizetype blank = text.indexOf(' ', pos);
+    return blank < 0 ? text.size() : blank;
 }
 
 QByteArrayView firstWord(QByteArrayView text)
 {
     return text.first(wordEnd(text, 0));
-}
-
-// What follows the first word and its blanks.
-QByteArrayView afterFirstWord(QByteArrayView text)
-{
-    return text.sliced(skipBlanks(text, wordEnd(text, 0)));
-}
-
-Sender parseSender(QByteArrayView prefix)
-{
-    Sender sender;
-    const qsizetype bang = find(prefix, '!', 0);
-    if (bang < 0) {
-        sender.nick = prefix;
-    } else {
-        sender.nick = prefix.first(bang);
-        sender.userHost = prefix.sliced(bang + 1);
-    }
-    const qsizetype at = find(prefix, '@', bang + 1);
-    if (bang >= 0)
-        sender.ident = prefix.sliced(bang + 1, (at < 0 ? prefix.size() : at) - bang - 1);
-    if (at >= 0)
-        sender.host = prefix.sliced(at + 1);
-    return sender;
 }
 
 char asciiLower(char c)
@@ -99,8 +56,8 @@ bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
-// A reply number, or -1 for anything else.
-int replyNumber(QByteArrayView word)
+// A number of up to nine digits, or -1 for anything else.
+int numberOf(QByteArrayView word)
 {
     if (word.isEmpty() || word.size() > 9)
         return -1;
@@ -121,6 +78,9 @@ enum class Reply {
     Supported,
     MotdEnd,
     ErroneousNick,
+    // While registering: the nickname we asked for is taken.
+    NickAskedInUse,
+    // Registered: the nickname that the reply names is taken.
     NickInUse,
     // Something asked of the server was refused: a join, a message, a
     // nickname.
@@ -142,41 +102,41 @@ struct ReplyRule
 
 // clang-format off
 constexpr ReplyRule ReplyRules[] = {
-    // number  registration          registered
-    {1,        Reply::Welcome,       Reply::Ignored},
-    {2,        Reply::Motd,          Reply::Ignored},
-    {3,        Reply::Motd,          Reply::Ignored},
-    {4,        Reply::Motd,          Reply::Ignored},
-    {5,        Reply::Supported,     Reply::Ignored},
-    {250,      Reply::Ignored,       Reply::Motd},
-    {251,      Reply::Motd,          Reply::Motd},
-    {252,      Reply::Motd,          Reply::Motd},
-    {253,      Reply::Motd,          Reply::Motd},
-    {254,      Reply::Motd,          Reply::Motd},
-    {255,      Reply::Motd,          Reply::Motd},
-    {265,      Reply::Ignored,       Reply::Motd},
-    {266,      Reply::Ignored,       Reply::Motd},
-    {324,      Reply::Ignored,       Reply::ChannelModes},
-    {332,      Reply::Ignored,       Reply::Topic},
-    {353,      Reply::Ignored,       Reply::Names},
-    {366,      Reply::Ignored,       Reply::NamesEnd},
-    {372,      Reply::Ignored,       Reply::Motd},
-    {373,      Reply::Ignored,       Reply::Motd},
-    {375,      Reply::Ignored,       Reply::Motd},
-    {376,      Reply::MotdEnd,       Reply::MotdEnd},
-    {404,      Reply::Ignored,       Reply::Refused},
-    {405,      Reply::Ignored,       Reply::Refused},
-    {422,      Reply::MotdEnd,       Reply::Ignored},
-    {432,      Reply::ErroneousNick, Reply::Ignored},
-    {433,      Reply::NickInUse,     Reply::NickInUse},
+    // number  registration           registered
+    {1,        Reply::Welcome,        Reply::Ignored},
+    {2,        Reply::Motd,           Reply::Ignored},
+    {3,        Reply::Motd,           Reply::Ignored},
+    {4,        Reply::Motd,           Reply::Ignored},
+    {5,        Reply::Supported,      Reply::Ignored},
+    {250,      Reply::Ignored,        Reply::Motd},
+    {251,      Reply::Motd,           Reply::Motd},
+    {252,      Reply::Motd,           Reply::Motd},
+    {253,      Reply::Motd,           Reply::Motd},
+    {254,      Reply::Motd,           Reply::Motd},
+    {255,      Reply::Motd,           Reply::Motd},
+    {265,      Reply::Ignored,        Reply::Motd},
+    {266,      Reply::Ignored,        Reply::Motd},
+    {324,      Reply::Ignored,        Reply::ChannelModes},
+    {332,      Reply::Ignored,        Reply::Topic},
+    {353,      Reply::Ignored,        Reply::Names},
+    {366,      Reply::Ignored,        Reply::NamesEnd},
+    {372,      Reply::Ignored,        Reply::Motd},
+    {373,      Reply::Ignored,        Reply::Motd},
+    {375,      Reply::Ignored,        Reply::Motd},
+    {376,      Reply::MotdEnd,        Reply::MotdEnd},
+    {404,      Reply::Ignored,        Reply::Refused},
+    {405,      Reply::Ignored,        Reply::Refused},
+    {422,      Reply::MotdEnd,        Reply::Ignored},
+    {432,      Reply::ErroneousNick,  Reply::Ignored},
+    {433,      Reply::NickAskedInUse, Reply::NickInUse},
     // Nickname temporarily unavailable: while registering, as good as in use.
-    {437,      Reply::NickInUse,     Reply::Refused},
-    {442,      Reply::Ignored,       Reply::Refused},
-    {471,      Reply::Ignored,       Reply::Refused},
-    {473,      Reply::Ignored,       Reply::Refused},
-    {474,      Reply::Ignored,       Reply::Refused},
-    {475,      Reply::Ignored,       Reply::Refused},
-    {477,      Reply::Ignored,       Reply::Refused},
+    {437,      Reply::NickAskedInUse, Reply::Refused},
+    {442,      Reply::Ignored,        Reply::Refused},
+    {471,      Reply::Ignored,        Reply::Refused},
+    {473,      Reply::Ignored,        Reply::Refused},
+    {474,      Reply::Ignored,        Reply::Refused},
+    {475,      Reply::Ignored,        Reply::Refused},
+    {477,      Reply::Ignored,        Reply::Refused},
 };
 // clang-format on
 
@@ -221,7 +181,7 @@ bool isServicesNick(QByteArrayView nick)
     return nick.size() > 4 && equalsIgnoringCase(nick.sliced(nick.size() - 4), "serv");
 }
 
-bool isServices(const Sender &sender)
+bool isServices(const IrcSender &sender)
 {
     return sender.userHost.isEmpty() || isServicesNick(sender.nick);
 }
@@ -243,30 +203,11 @@ struct DecodedSender
 
 DecodedSender decodeSender(QByteArrayView prefix)
 {
-    const Sender sender = parseSender(prefix);
+    const IrcSender sender = IrcSender::fromPrefix(prefix);
     return {text(sender.nick), text(sender.ident), text(sender.host), text(sender.userHost)};
 }
 
 } // namespace
-
-// A server line picked apart once, as both phases read it. Views into the
-// line.
-struct IrcLineHandler::Message
-{
-    QByteArrayView line;
-    // Who sent it: after a leading ":", up to the first blank.
-    QByteArrayView prefix;
-    QByteArrayView command;
-    // All that follows the command and its blanks, as it came.
-    QByteArrayView parameters;
-    // The first two middle parameters.
-    QByteArrayView param1;
-    QByteArrayView param2;
-    // The rest, without its leading ":".
-    QByteArrayView trailing;
-
-    bool hasPrefix() const { return line.startsWith(':'); }
-};
 
 // What we learn of a channel between our join and its modes.
 struct IrcLineHandler::Survey
@@ -325,213 +266,171 @@ void IrcLineHandler::askNickBack()
 
 void IrcLineHandler::handleLine(QByteArrayView line)
 {
-    if (line.isEmpty())
+    if (line.isEmpty() || !quoteServer(line))
         return;
-    const Message message = parse(line);
-    if (m_registered)
-        handleRegisteredLine(message);
-    else
-        handleRegistrationLine(message);
-}
-
-// While registering, a line is read by its words: the second is the reply's
-// number and the third, in a welcome, the nickname registered, whether or not
-// the line starts with its sender.
-void IrcLineHandler::handleRegistrationLine(const Message &message)
-{
-    const QByteArrayView line = message.line;
-    if (!quoteServer(line))
-        return;
-    if (line.startsWith("PING")) {
-        m_send(IrcCommands::pong(line.size() > 5 ? line.sliced(5) : QByteArrayView()));
+    const IrcMessage message = IrcMessage::fromLine(line);
+    // While registering, a line that names no sender is a PING or an ERROR
+    // only in capitals, as the registration has always read them.
+    const bool registeringUnnamed = !m_registered && !message.hasPrefix();
+    const auto isCommand = [&](QByteArrayView name) {
+        return registeringUnnamed ? message.command == name
+                                  : equalsIgnoringCase(message.command, name);
+    };
+    if (isCommand("PING")) {
+        // Such a PING gets its parameters back as they came, ":" and all; any
+        // other gets its token.
+        m_send(IrcCommands::pong(registeringUnnamed ? message.parameters : message.lastParam()));
         return;
     }
-    // Some servers name themselves before their PING; it wants its answer all
-    // the same, or the registration times out.
-    if (message.hasPrefix() && equalsIgnoringCase(message.command, "PING")) {
-        m_send(IrcCommands::pong(message.trailing));
-        return;
-    }
-    if (line.startsWith("ERROR")) {
+    if (isCommand("ERROR")) {
         if (m_events.OnServerError)
             raiseGuarded("OnServerError", m_events.OnServerError, text(line));
         return;
     }
-    const QByteArrayView second =
-        message.hasPrefix() ? message.command : firstWord(message.parameters);
-    const QByteArrayView third = message.hasPrefix()
-                                     ? firstWord(message.parameters)
-                                     : firstWord(afterFirstWord(message.parameters));
-    switch (replyOf(replyNumber(second), false)) {
+    if (const int reply = message.reply(); reply >= 0) {
+        handleReply(reply, message);
+        return;
+    }
+    // Until the end of the message of the day, what users do is none of ours.
+    if (m_registered)
+        handleUserCommand(message);
+}
+
+// "001 nick :text": the first parameter is the one we are addressed by, the
+// last the server's words.
+void IrcLineHandler::handleReply(int reply, const IrcMessage &message)
+{
+    switch (replyOf(reply, m_registered)) {
     case Reply::Welcome:
         // A welcome without a nickname keeps the one we asked for.
-        if (!third.isEmpty())
-            m_nick = text(third);
-        motd(message.trailing, false);
+        if (!message.param(0).isEmpty())
+            m_nick = text(message.param(0));
+        motd(message.lastParam(), false);
         break;
     case Reply::Motd:
-        motd(message.trailing, false);
+        motd(message.lastParam(), false);
         break;
     case Reply::Supported:
-        readSupported(line);
-        motd(message.trailing, false);
+        readSupported(message);
+        motd(message.lastParam(), false);
         break;
     case Reply::MotdEnd:
         m_registered = true;
-        motd(message.trailing, true);
+        motd(message.lastParam(), true);
         break;
     case Reply::ErroneousNick:
-        retryErroneousNick(message.param2);
+        retryErroneousNick(message.param(1));
         break;
-    case Reply::Refused:
-    case Reply::Topic:
-    case Reply::Names:
-    case Reply::NamesEnd:
-    case Reply::ChannelModes:
-        break;
-    case Reply::NickInUse:
-        // The nickname refused is the one asked for.
+    case Reply::NickAskedInUse:
         if (m_events.OnNickInUse)
             raiseGuarded("OnNickInUse", m_events.OnNickInUse, QString(m_nick));
         break;
-    case Reply::Ignored:
-        break;
-    }
-}
-
-void IrcLineHandler::handleRegisteredLine(const Message &message)
-{
-    if (!quoteServer(message.line))
-        return;
-    const QByteArrayView command = message.command;
-    if (command.size() == 3 && replyNumber(command) >= 0) {
-        handleServerReply(replyNumber(command), message);
-        return;
-    }
-    if (equalsIgnoringCase(command, "PING")) {
-        m_send(IrcCommands::pong(message.trailing));
-        return;
-    }
-    if (equalsIgnoringCase(command, "ERROR")) {
-        if (m_events.OnServerError)
-            raiseGuarded("OnServerError", m_events.OnServerError, text(message.line));
-        return;
-    }
-    handleUserCommand(message);
-}
-
-void IrcLineHandler::handleServerReply(int reply, const Message &message)
-{
-    switch (replyOf(reply, true)) {
-    case Reply::Motd:
-        motd(message.trailing, false);
-        break;
-    case Reply::MotdEnd:
-        motd(message.trailing, true);
-        break;
     case Reply::NickInUse:
-        if (refusesNickAsked(message.param2))
+        if (refusesNickAsked(message.param(1)))
             break;
         if (m_events.OnNickInUse)
-            raiseGuarded("OnNickInUse", m_events.OnNickInUse, text(message.param2));
+            raiseGuarded("OnNickInUse", m_events.OnNickInUse, text(message.param(1)));
         break;
     case Reply::Refused:
-        if (reply == 437 && refusesNickAsked(message.param2))
+        if (reply == 437 && refusesNickAsked(message.param(1)))
             break;
         if (m_events.OnRefused)
-            raiseGuarded("OnRefused", m_events.OnRefused, reply, text(message.param2),
-                         text(message.trailing));
+            raiseGuarded("OnRefused", m_events.OnRefused, reply, text(message.param(1)),
+                         text(message.param(2)));
         break;
     case Reply::Topic:
-        if (const auto survey = m_surveys.find(foldName(text(message.param2), m_caseMapping));
+        if (const auto survey = m_surveys.find(foldName(text(message.param(1)), m_caseMapping));
             survey != m_surveys.end())
-            survey->arrival.topic = text(message.trailing);
+            survey->arrival.topic = text(message.param(2));
         break;
     case Reply::Names:
         surveyNames(message);
         break;
     case Reply::NamesEnd:
-        if (const auto survey = m_surveys.find(foldName(text(message.param2), m_caseMapping));
+        if (const auto survey = m_surveys.find(foldName(text(message.param(1)), m_caseMapping));
             survey != m_surveys.end())
             survey->namesEnded = true;
         break;
     case Reply::ChannelModes:
-        surveyEnded(message.param2, firstWord(message.trailing));
+        // "324 me #channel +kl key 10": the letters, then their arguments.
+        if (message.params.size() >= 3)
+            surveyEnded(message.param(1), firstWord(message.param(2)));
         break;
-    case Reply::Welcome:
-    case Reply::Supported:
-    case Reply::ErroneousNick:
     case Reply::Ignored:
         break;
     }
 }
 
-void IrcLineHandler::handleUserCommand(const Message &message)
+void IrcLineHandler::handleUserCommand(const IrcMessage &message)
 {
     const UserCommand userCommand = userCommandOf(message.command);
     if (userCommand == UserCommand::None)
         return;
     // What users do always comes with who did it.
-    const Sender sender = parseSender(message.prefix);
+    const IrcSender sender = message.sender();
     if (sender.nick.isEmpty()) {
         qCDebug(lcIrc) << "Skipped a line without a sender:" << message.line;
         return;
     }
 
     switch (userCommand) {
-    case UserCommand::Privmsg:
+    case UserCommand::Privmsg: {
+        const QByteArrayView target = message.param(0);
+        const QByteArrayView said = message.param(1);
         // A CTCP request is never answered, whatever it asks.
-        if (message.trailing.isEmpty() || message.trailing.front() == '\x01')
+        if (said.isEmpty() || said.front() == '\x01')
             return;
         // Only channels of the "#" kind carry the game.
-        if (message.param1.startsWith('#') && m_events.OnChannelMessage) {
+        if (target.startsWith('#') && m_events.OnChannelMessage) {
             const DecodedSender &from = m_recent->senders.decode(message.prefix);
             raiseGuarded("OnChannelMessage", m_events.OnChannelMessage,
-                         m_recent->channels.decode(message.param1), text(message.trailing),
-                         from.nick, from.ident, from.host);
+                         m_recent->channels.decode(target), text(said), from.nick, from.ident,
+                         from.host);
         }
         return;
-    case UserCommand::Join:
-        if (message.trailing.isEmpty())
+    }
+    case UserCommand::Join: {
+        const QByteArrayView channel = message.param(0);
+        if (channel.isEmpty())
             return;
         if (isOwnNick(sender.nick)) {
-            startSurvey(message.trailing);
+            startSurvey(channel);
         } else if (m_events.AfterUserJoin) {
             const DecodedSender &from = m_recent->senders.decode(message.prefix);
             raiseGuarded("AfterUserJoin", m_events.AfterUserJoin, from.nick, from.userHost,
-                         m_recent->channels.decode(message.trailing));
+                         m_recent->channels.decode(channel));
         }
         return;
+    }
     case UserCommand::Part: {
-        // "PART #channel" names its channel as the trailing text.
-        const bool hasReason = !message.param1.isEmpty();
-        const QByteArrayView channel = hasReason ? message.param1 : message.trailing;
+        const QByteArrayView channel = message.param(0);
+        const bool hasReason = message.params.size() >= 2;
         if (m_events.AfterUserPart && !channel.isEmpty() && !isOwnNick(sender.nick)) {
             const DecodedSender &from = m_recent->senders.decode(message.prefix);
             raiseGuarded("AfterUserPart", m_events.AfterUserPart, from.nick, from.userHost,
                          m_recent->channels.decode(channel),
-                         hasReason ? text(message.trailing) : QString());
+                         hasReason ? text(message.param(1)) : QString());
         }
         return;
     }
     case UserCommand::Quit:
         if (m_events.AfterUserQuit
             && !raiseGuarded("AfterUserQuit", m_events.AfterUserQuit,
-                             m_recent->senders.decode(message.prefix).nick, text(message.trailing)))
+                             m_recent->senders.decode(message.prefix).nick, text(message.param(0))))
             return;
         // Our old session has timed out: its nickname is free.
         if (isSameName(sender.nick, m_keptNick))
             askNickBack();
         return;
     case UserCommand::Nick:
-        if (!message.trailing.isEmpty())
-            handleNick(sender.nick, message.trailing);
+        if (!message.param(0).isEmpty())
+            handleNick(sender.nick, message.param(0));
         return;
     case UserCommand::Kick:
         handleKick(message);
         return;
     case UserCommand::Notice:
-        handleNotice(message);
+        handleNotice(sender, message);
         return;
     case UserCommand::None:
         return;
@@ -555,29 +454,26 @@ void IrcLineHandler::handleNick(QByteArrayView oldNick, QByteArrayView newNick)
         askNickBack();
 }
 
-// "KICK #channel nick :reason"; without a reason the nickname is the
-// trailing text.
-void IrcLineHandler::handleKick(const Message &message)
+// "KICK #channel nick :reason", the reason left out at times.
+void IrcLineHandler::handleKick(const IrcMessage &message)
 {
-    const bool hasReason = !message.param2.isEmpty();
-    const QByteArrayView kicked = hasReason ? message.param2 : message.trailing;
-    if (message.param1.isEmpty() || !isOwnNick(kicked))
+    if (message.params.size() < 2 || !isOwnNick(message.param(1)))
         return;
-    m_surveys.remove(foldName(text(message.param1), m_caseMapping));
+    const QByteArrayView channel = message.param(0);
+    m_surveys.remove(foldName(text(channel), m_caseMapping));
     if (m_events.OnKicked)
-        raiseGuarded("OnKicked", m_events.OnKicked, text(message.param1),
-                     text(parseSender(message.prefix).nick),
-                     hasReason ? text(message.trailing) : QString());
+        raiseGuarded("OnKicked", m_events.OnKicked, text(channel), text(message.sender().nick),
+                     message.params.size() >= 3 ? text(message.param(2)) : QString());
 }
 
 // Only what the network itself says reaches the player: a stranger's
 // notices are as unwelcome as a stranger's private messages.
-void IrcLineHandler::handleNotice(const Message &message)
+void IrcLineHandler::handleNotice(const IrcSender &sender, const IrcMessage &message)
 {
-    const Sender sender = parseSender(message.prefix);
-    if (!m_events.OnNotice || message.trailing.isEmpty() || !isServices(sender))
+    const QByteArrayView said = message.lastParam();
+    if (!m_events.OnNotice || said.isEmpty() || !isServices(sender))
         return;
-    raiseGuarded("OnNotice", m_events.OnNotice, text(sender.nick), text(message.trailing));
+    raiseGuarded("OnNotice", m_events.OnNotice, text(sender.nick), text(said));
 }
 
 // A NICK we sent to take back the kept nickname was refused: it is still
@@ -601,36 +497,34 @@ void IrcLineHandler::startSurvey(QByteArrayView channel)
     m_sendPaced(IrcCommands::mode(name));
 }
 
-// "353 me = #channel :@me +you them"; old servers leave out the "=".
-void IrcLineHandler::surveyNames(const Message &message)
+// "353 me = #channel :@me +you them"; old servers leave out the "=", and
+// some give each name as a parameter of its own.
+void IrcLineHandler::surveyNames(const IrcMessage &message)
 {
-    QByteArrayView channel = message.param2;
-    QByteArrayView names = message.trailing;
-    if (channel == "=" || channel == "*" || channel == "@") {
-        channel = firstWord(message.trailing);
-        names = afterFirstWord(message.trailing);
-        if (names.startsWith(':'))
-            names = names.sliced(1);
-    }
-    const auto survey = m_surveys.find(foldName(text(channel), m_caseMapping));
+    const QByteArrayView kind = message.param(1);
+    const qsizetype at = kind == "=" || kind == "*" || kind == "@" ? 2 : 1;
+    const auto survey = m_surveys.find(foldName(text(message.param(at)), m_caseMapping));
     if (survey == m_surveys.end())
         return;
-    qsizetype pos = skipBlanks(names, 0);
-    while (pos < names.size()) {
-        const qsizetype end = wordEnd(names, pos);
-        QByteArrayView name = names.sliced(pos, end - pos);
-        bool chief = false;
-        while (!name.isEmpty() && isStatusPrefix(name.front())) {
-            chief = chief || name.front() == '@' || name.front() == '&' || name.front() == '~';
-            name = name.sliced(1);
+    for (qsizetype index = at + 1; index < message.params.size(); ++index) {
+        const QByteArrayView names = message.params[index];
+        qsizetype pos = skipBlanks(names, 0);
+        while (pos < names.size()) {
+            const qsizetype end = wordEnd(names, pos);
+            QByteArrayView name = names.sliced(pos, end - pos);
+            bool chief = false;
+            while (!name.isEmpty() && isStatusPrefix(name.front())) {
+                chief = chief || name.front() == '@' || name.front() == '&' || name.front() == '~';
+                name = name.sliced(1);
+            }
+            ++survey->arrival.users;
+            survey->arrival.nicks.append(text(name));
+            if (isOwnNick(name))
+                survey->arrival.operatorStatus = chief;
+            else if (isServicesNick(name))
+                survey->arrival.registered = true;
+            pos = skipBlanks(names, end);
         }
-        ++survey->arrival.users;
-        survey->arrival.nicks.append(text(name));
-        if (isOwnNick(name))
-            survey->arrival.operatorStatus = chief;
-        else if (isServicesNick(name))
-            survey->arrival.registered = true;
-        pos = skipBlanks(names, end);
     }
 }
 
@@ -653,37 +547,6 @@ void IrcLineHandler::surveyEnded(QByteArrayView channel, QByteArrayView modes)
         m_sendPaced(IrcCommands::mode(name, QStringLiteral("+s")));
     if (m_events.AfterJoined)
         raiseGuarded("AfterJoined", m_events.AfterJoined, name, arrival);
-}
-
-// Each part is found before the message is made, so that it is written once.
-IrcLineHandler::Message IrcLineHandler::parse(QByteArrayView line)
-{
-    QByteArrayView prefix;
-    qsizetype pos = 0;
-    if (line.startsWith(':')) {
-        const qsizetype end = wordEnd(line, 1);
-        prefix = line.sliced(1, end - 1);
-        pos = skipBlanks(line, end);
-    }
-    qsizetype end = wordEnd(line, pos);
-    const QByteArrayView command = line.sliced(pos, end - pos);
-    pos = skipBlanks(line, end);
-    const QByteArrayView parameters = line.sliced(pos);
-    // A middle parameter is a word followed by a blank; the rest is trailing.
-    QByteArrayView middle[2];
-    for (QByteArrayView &param : middle) {
-        if (pos >= line.size() || line[pos] == ':')
-            break;
-        end = find(line, ' ', pos);
-        if (end < 0)
-            break;
-        param = line.sliced(pos, end - pos);
-        pos = skipBlanks(line, end);
-    }
-    QByteArrayView trailing = line.sliced(pos);
-    if (trailing.startsWith(':'))
-        trailing = trailing.sliced(1);
-    return {line, prefix, command, parameters, middle[0], middle[1], trailing};
 }
 
 bool IrcLineHandler::isOwnNick(QByteArrayView nick)
@@ -710,29 +573,24 @@ bool IrcLineHandler::isSameName(QByteArrayView name, const QString &other) const
     return !other.isEmpty() && sameName(text(name), other, m_caseMapping);
 }
 
-// Reply 5 lists what the server supports as NAME=value words between the
-// nickname and the trailing text.
-void IrcLineHandler::readSupported(QByteArrayView line)
+// Reply 5 lists what the server supports as NAME=value parameters after
+// the nickname, before the server's words.
+void IrcLineHandler::readSupported(const IrcMessage &message)
 {
     constexpr QByteArrayView NickLen = "NICKLEN=";
     constexpr QByteArrayView CaseMappingIs = "CASEMAPPING=";
-    qsizetype pos = 0;
-    while (pos < line.size()) {
-        pos = skipBlanks(line, pos);
-        if (pos < line.size() && line[pos] == ':' && pos > 0)
-            return;
-        const qsizetype end = wordEnd(line, pos);
-        const QByteArrayView word = line.sliced(pos, end - pos);
+    const qsizetype end = message.params.size() - (message.hasTrailing ? 1 : 0);
+    for (qsizetype index = 1; index < end; ++index) {
+        const QByteArrayView word = message.params[index];
         if (word.startsWith(CaseMappingIs))
             m_caseMapping = caseMappingNamed(word.sliced(CaseMappingIs.size()));
         if (word.startsWith(NickLen)) {
-            const int length = replyNumber(word.sliced(NickLen.size()));
+            const int length = numberOf(word.sliced(NickLen.size()));
             if (length > 0) {
                 m_nickLength = length;
                 m_nickLengthAnnounced = true;
             }
         }
-        pos = end;
     }
 }
 

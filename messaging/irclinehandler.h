@@ -2,6 +2,7 @@
 
 #include "messaging/casemapping.h"
 #include "messaging/ircevents.h"
+#include "messaging/ircmessage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -34,6 +35,9 @@ public:
     // handled while this is called is dropped at once: it belongs to the old
     // connection.
     void restart();
+    // Counts the connections, one more at each restart, so that what belongs
+    // to one never reaches the next.
+    quint64 connection() const { return m_connection; }
 
     bool isRegistered() const { return m_registered; }
 
@@ -59,24 +63,20 @@ public:
     void handleLine(QByteArrayView line);
 
 private:
-    struct Message;
-    static Message parse(QByteArrayView line);
-    void handleRegistrationLine(const Message &message);
-    void handleRegisteredLine(const Message &message);
-    void handleServerReply(int reply, const Message &message);
-    void handleUserCommand(const Message &message);
+    void handleReply(int reply, const IrcMessage &message);
+    void handleUserCommand(const IrcMessage &message);
     void handleNick(QByteArrayView oldNick, QByteArrayView newNick);
-    void handleKick(const Message &message);
-    void handleNotice(const Message &message);
+    void handleKick(const IrcMessage &message);
+    void handleNotice(const IrcSender &sender, const IrcMessage &message);
     bool refusesNickAsked(QByteArrayView refused);
     void startSurvey(QByteArrayView channel);
-    void surveyNames(const Message &message);
+    void surveyNames(const IrcMessage &message);
     void surveyEnded(QByteArrayView channel, QByteArrayView modes);
     bool isOwnNick(QByteArrayView nick);
     bool isSameName(QByteArrayView name, const QString &other) const;
     bool quoteServer(QByteArrayView line);
     bool motd(QByteArrayView text, bool endOfMotd);
-    void readSupported(QByteArrayView line);
+    void readSupported(const IrcMessage &message);
     void retryErroneousNick(QByteArrayView refused);
 
     // Calls one event callback; whatever it throws is logged and goes no

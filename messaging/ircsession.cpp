@@ -1,5 +1,7 @@
 #include "messaging/ircsession.h"
 
+#include <limits>
+
 IrcSession::IrcSession(const IrcEvents &events, QString &nickInEffect, SendLine send,
                        SendLine sendPaced)
     : m_handler(events, nickInEffect, std::move(send), std::move(sendPaced))
@@ -7,7 +9,6 @@ IrcSession::IrcSession(const IrcEvents &events, QString &nickInEffect, SendLine 
 
 void IrcSession::restart()
 {
-    ++m_connection;
     m_handler.restart();
     m_reader.clear();
 }
@@ -17,13 +18,25 @@ void IrcSession::append(QByteArrayView bytes)
     m_reader.append(bytes);
 }
 
-bool IrcSession::readLine()
+IrcSession::Reading IrcSession::readLines(int &lineBudget, const std::function<void()> &afterLine)
 {
+    const quint64 connection = m_handler.connection();
     QByteArrayView line;
-    if (!m_reader.nextLine(line))
-        return false;
-    m_handler.handleLine(line);
-    return true;
+    while (lineBudget > 0 && m_reader.nextLine(line)) {
+        --lineBudget;
+        m_handler.handleLine(line);
+        if (connection != m_handler.connection())
+            return Reading::Restarted;
+        if (afterLine)
+            afterLine();
+    }
+    return lineBudget > 0 ? Reading::Done : Reading::Paused;
+}
+
+IrcSession::Reading IrcSession::readLines()
+{
+    int unlimited = std::numeric_limits<int>::max();
+    return readLines(unlimited);
 }
 
 void IrcSession::finish()
@@ -31,17 +44,4 @@ void IrcSession::finish()
     QByteArrayView line;
     if (m_reader.takeRemainder(line))
         m_handler.handleLine(line);
-}
-
-bool IrcSession::receive(QByteArrayView bytes)
-{
-    m_reader.append(bytes);
-    const quint64 connection = m_connection;
-    QByteArrayView line;
-    while (m_reader.nextLine(line)) {
-        m_handler.handleLine(line);
-        if (connection != m_connection)
-            return false;
-    }
-    return true;
 }

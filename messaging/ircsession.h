@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 // The client's side of one IRC connection without its socket: the server's
 // bytes go in, cut into lines and read by the rules of the connection's
 // phase; the client's events and the lines it sends come out.
@@ -28,15 +30,27 @@ public:
 
     // The server's bytes, kept until their lines are read.
     void append(QByteArrayView bytes);
-    // Reads the next whole line, if there is one.
-    bool readLine();
+
+    enum class Reading {
+        // Every whole line that was in has been read.
+        Done,
+        // The budget ran out; lines may be left.
+        Paused,
+        // An event started a new connection, which ends the reading of
+        // the old one's lines.
+        Restarted,
+    };
+    // Reads the whole lines that are in, one at a time, and calls afterLine
+    // after each, unless it started a new connection. Each line read counts
+    // down lineBudget; at 0 the reading pauses.
+    Reading readLines(int &lineBudget, const std::function<void()> &afterLine = {});
+    // The same without a budget.
+    Reading readLines();
     // At the end of the connection: reads the unterminated rest as a last
     // line, if there is one.
     void finish();
-    // Appends the bytes and reads every whole line. Gives false when an event
-    // started a new connection, which ends the reading of these bytes.
-    bool receive(QByteArrayView bytes);
 
+    quint64 connection() const { return m_handler.connection(); }
     bool isRegistered() const { return m_handler.isRegistered(); }
     int nickLength() const { return m_handler.nickLength(); }
     CaseMapping caseMapping() const { return m_handler.caseMapping(); }
@@ -47,6 +61,4 @@ public:
 private:
     IrcLineReader m_reader;
     IrcLineHandler m_handler;
-    // Counts the connections, so that receive() stops at a new one.
-    quint64 m_connection = 0;
 };

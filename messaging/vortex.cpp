@@ -160,10 +160,10 @@ void TVortex::wireSocket(QTcpSocket *socket)
     // Connect registers once the event loop has had its turn. One that the
     // event loop reports registers at once, ahead of whatever else waits
     // there (the window's first paint), so that the server answers meanwhile.
-    const quint64 connection = m_connection;
+    const quint64 connection = m_session->connection();
     const auto registerWhenReady = [this, connection] {
         const auto registerNow = [this, connection] {
-            if (connection == m_connection)
+            if (connection == m_session->connection())
                 runSlotGuarded("Registration", [this] { startRegistration(); });
         };
         if (m_connecting)
@@ -253,30 +253,30 @@ QTcpSocket *TVortex::makeSocket()
 
 void TVortex::reportCertificateErrors(QSslSocket *socket)
 {
-    const quint64 connection = m_connection;
-    connect(socket, &QSslSocket::sslErrors, this,
-            [this, connection](const QList<QSslError> &errors) {
-                QStringList reasons;
-                for (const QSslError &error : errors) {
-                    if (!reasons.contains(error.errorString()))
-                        reasons << error.errorString();
-                }
-                const QString reason = reasons.join(QStringLiteral("; "));
-                qCWarning(lcIrc) << "Server certificate refused:" << reason;
-                // Raised once the socket has ended the handshake, so that a
-                // handler may connect anew; told once, not at every retry.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, connection, reason] {
-                        if (connection != m_connection || reason == m_certificateErrorTold)
-                            return;
-                        m_certificateErrorTold = reason;
-                        if (OnCertificateError)
-                            runSlotGuarded("OnCertificateError",
-                                           [this, &reason] { OnCertificateError(reason); });
-                    },
-                    Qt::QueuedConnection);
-            });
+    const quint64 connection = m_session->connection();
+    connect(
+        socket, &QSslSocket::sslErrors, this, [this, connection](const QList<QSslError> &errors) {
+            QStringList reasons;
+            for (const QSslError &error : errors) {
+                if (!reasons.contains(error.errorString()))
+                    reasons << error.errorString();
+            }
+            const QString reason = reasons.join(QStringLiteral("; "));
+            qCWarning(lcIrc) << "Server certificate refused:" << reason;
+            // Raised once the socket has ended the handshake, so that a
+            // handler may connect anew; told once, not at every retry.
+            QMetaObject::invokeMethod(
+                this,
+                [this, connection, reason] {
+                    if (connection != m_session->connection() || reason == m_certificateErrorTold)
+                        return;
+                    m_certificateErrorTold = reason;
+                    if (OnCertificateError)
+                        runSlotGuarded("OnCertificateError",
+                                       [this, &reason] { OnCertificateError(reason); });
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TVortex::connectToAddresses(const QList<QHostAddress> &addresses)
@@ -327,7 +327,8 @@ QList<TVortex::Unsent> TVortex::TakeNotSent()
 
 void TVortex::SayOnce(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines = IrcCommands::privmsg(target, text, IrcOptions.MyNick);
+    const QList<QByteArray> lines =
+        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
     for (const QByteArray &line : lines) {
         if (!m_pacer.isWaiting(line))
             sendGameLine(line);
@@ -391,9 +392,9 @@ bool TVortex::RejoinAfterKick(const QString &channel)
     if (m_rejoined.contains(folded))
         return false;
     m_rejoined.insert(folded);
-    const quint64 connection = m_connection;
+    const quint64 connection = m_session->connection();
     QTimer::singleShot(RejoinAfterKickMs, this, [this, connection, channel] {
-        if (connection == m_connection)
+        if (connection == m_session->connection())
             runSlotGuarded("Rejoin", [this, &channel] { Join(channel); });
     });
     return true;
@@ -448,14 +449,11 @@ void TVortex::readLines()
         return;
     m_reading = true;
     runSlotGuarded("Reading", [this] {
-        const quint64 connection = m_connection;
-        int handled = 0;
+        int budget = LinesPerTurn;
         for (;;) {
-            if (m_session->readLine()) {
-                // A handler that connects anew ends the reading of this
-                // connection, and may have left no socket at all.
-                if (connection != m_connection)
-                    return;
+            // A handler that connects anew ends the reading of this
+            // connection, and may have left no socket at all.
+            const IrcSession::Reading reading = m_session->readLines(budget, [this] {
                 followKeptNick();
                 // A server that registers us again is working: a later loss
                 // is retried soon again.
@@ -463,8 +461,10 @@ void TVortex::readLines()
                     m_retryDelayMs = FirstRetryMs;
                     m_certificateErrorTold.clear();
                 }
-                if (++handled < LinesPerTurn)
-                    continue;
+            });
+            if (reading == IrcSession::Reading::Restarted)
+                return;
+            if (reading == IrcSession::Reading::Paused) {
                 if (!m_readPosted) {
                     m_readPosted = true;
                     QMetaObject::invokeMethod(
@@ -543,13 +543,13 @@ void TVortex::sendWaitingLines()
     if (m_sendingWaiting)
         return;
     const QScopedValueRollback<bool> sending(m_sendingWaiting, true);
-    const quint64 connection = m_connection;
+    const quint64 connection = m_session->connection();
     SendPacer::Line line;
     while (isEstablished() && m_pacer.take(m_clock.elapsed(), line)) {
         writeLine(line.bytes);
         if (line.lane == SendPacer::Lane::Chat && OnChatSent) {
             runSlotGuarded("OnChatSent", [this, &line] { OnChatSent(line.target, line.text); });
-            if (connection != m_connection)
+            if (connection != m_session->connection())
                 return;
         }
     }
@@ -604,7 +604,6 @@ void TVortex::followKeptNick()
 
 void TVortex::dropSocket()
 {
-    ++m_connection;
     m_silence->stop();
     m_nickBack->stop();
     dropWaitingLines();
@@ -652,15 +651,15 @@ void TVortex::connectionEnded(const QString &reason)
     const bool wasRegistered = m_session->isRegistered();
     // A failed write can end the connection inside a window's handler: the
     // window hears of it once that handler has ended.
-    const quint64 connection = m_connection;
+    const quint64 connection = m_session->connection();
     QMetaObject::invokeMethod(
         this,
         [this, connection, wasRegistered, reason] {
-            if (connection != m_connection || m_quitting)
+            if (connection != m_session->connection() || m_quitting)
                 return;
             if (wasRegistered && OnConnectionLost)
                 runSlotGuarded("OnConnectionLost", [this, &reason] { OnConnectionLost(reason); });
-            if (IrcOptions.Reconnect && !m_quitting && connection == m_connection) {
+            if (IrcOptions.Reconnect && !m_quitting && connection == m_session->connection()) {
                 m_retry->start(m_retryDelayMs);
                 m_retryDelayMs = qMin(m_retryDelayMs * 2, LastRetryMs);
             }

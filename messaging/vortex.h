@@ -64,7 +64,8 @@ public:
 
     TIrcOptions IrcOptions;
     // The words that give a message to the target a meaning of its own: no
-    // PRIVMSG that Say or SayChat cuts from a longer text begins with one.
+    // PRIVMSG that Say, SayOnce or SayChat cuts from a longer text begins
+    // with one.
     // Unset, none.
     std::function<QList<QByteArray>(const QString &target)> ReservedWords;
 
@@ -163,9 +164,8 @@ private:
     QString m_peerName;
     // The certificate error last told to the window.
     QString m_certificateErrorTold;
+    // Its count of connections keeps what belongs to an old one from a new one.
     std::unique_ptr<IrcSession> m_session;
-    // Counts the connections, so that nothing of an old one reaches a new one.
-    quint64 m_connection = 0;
     // Connect is under way, so a connection made now registers later.
     bool m_connecting = false;
     bool m_reading = false;

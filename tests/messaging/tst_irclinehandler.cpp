@@ -21,7 +21,11 @@ struct Client : IrcEvents
 
     void record() { recordIrcEvents(*this, events); }
 
-    void feed(const QByteArray &bytes) { session.receive(bytes); }
+    void feed(const QByteArray &bytes)
+    {
+        session.append(bytes);
+        session.readLines();
+    }
 
     void feedLines(const Lines &lines)
     {
@@ -189,6 +193,16 @@ void TestIrcLineHandler::registration_data()
                        "OnQuoteServer :s 433",
                        "OnNickInUse Me"}
         << Lines{} << "Me";
+    QTest::newRow("ERROR with the server's name before it raises OnServerError too")
+        << "Me" << Lines{":irc.test ERROR :Closing link"}
+        << QStringList{"OnQuoteServer :irc.test ERROR :Closing link",
+                       "OnServerError :irc.test ERROR :Closing link"}
+        << Lines{} << "Me";
+    QTest::newRow("a reply without the server's name is read as with it")
+        << "Asked" << Lines{"001 Given :Welcome", "376 Given :End"}
+        << QStringList{"OnQuoteServer 001 Given :Welcome", "OnMOTD Welcome|false",
+                       "OnQuoteServer 376 Given :End", "OnMOTD End|true"}
+        << Lines{} << "Given";
     QTest::newRow("empty lines skipped")
         << "Me" << Lines{"", "   "} << QStringList{} << Lines{} << "Me";
 }
@@ -459,6 +473,8 @@ void TestIrcLineHandler::refusedNicknames_data()
         << Lines{":s 001 Me :Welcome",
                  ":s 005 Me CHANTYPES=# NICKLEN=12 KICKLEN=400 :are supported"}
         << QStringList{} << 12;
+    QTest::newRow("announced without the server's words after it")
+        << "Me" << false << Lines{":s 005 Me CHANTYPES=# NICKLEN=12"} << QStringList{} << 12;
     QTest::newRow("a limit written as a trailing word is not one")
         << "Me" << false << Lines{":s 005 Me CHANTYPES=# :NICKLEN=12 are supported"}
         << QStringList{} << 0;
@@ -526,6 +542,10 @@ void TestIrcLineHandler::channelArrival_data()
         << Lines{":Me!~q@h JOIN :#Game[1]", ":s 353 Me #game{1} :@Me", ":s 366 Me #GAME{1} :End",
                  ":s 324 Me #game{1} +n"}
         << "AfterJoined #Game[1]||1|op||+n" << Lines{"MODE #Game[1]", "MODE #Game[1] +s"};
+    QTest::newRow("names each given as a parameter of their own")
+        << Lines{":Me!~q@h JOIN #g", ":s 353 Me = #g @Me +Bob Ann", ":s 366 Me #g :End",
+                 ":s 324 Me #g +n"}
+        << "AfterJoined #g||3|op||+n" << Lines{"MODE #g"};
     QTest::newRow("modes before the names have ended tell nothing yet")
         << Lines{":Me!~q@h JOIN #g", ":s 324 Me #g +n", ":s 353 Me = #g :@Me"} << QString()
         << Lines{"MODE #g"};

@@ -524,18 +524,29 @@ void TestVortexWire::largeFarewellLeavesWhole()
 
 void TestVortexWire::sayKeepsReservedWordsOffCuts_data()
 {
+    QTest::addColumn<bool>("once");
     QTest::addColumn<bool>("told");
+    QTest::addColumn<bool>("insideWord");
 
-    QTest::newRow("reserved words told") << true;
-    QTest::newRow("none told") << false;
+    QTest::newRow("Say, a blank before the word, reserved words told") << false << true << false;
+    QTest::newRow("Say, a blank before the word, none told") << false << false << false;
+    QTest::newRow("SayOnce, a blank before the word, reserved words told")
+        << true << true << false;
+    QTest::newRow("SayOnce, an address ending in the word, reserved words told")
+        << true << true << true;
+    QTest::newRow("SayOnce, an address ending in the word, none told") << true << false << true;
 }
 
-// A text too long for one PRIVMSG is cut before a blank, so that the next
-// PRIVMSG begins with the word after it: a word that its caller reserves
-// for the target never begins one.
+// A text too long for one PRIVMSG is cut, before a blank when one is near
+// enough and else inside a word: a word that its caller reserves for the
+// target never begins a PRIVMSG that a cut starts, or the receivers would
+// read it as a message of that kind. A page announcement whose address ends
+// in "exit" is cut inside the address.
 void TestVortexWire::sayKeepsReservedWordsOffCuts()
 {
+    QFETCH(bool, once);
     QFETCH(bool, told);
+    QFETCH(bool, insideWord);
 
     Rig rig;
     QStringList asked;
@@ -546,9 +557,16 @@ void TestVortexWire::sayKeepsReservedWordsOffCuts()
         };
     }
     QVERIFY(rig.connectAndRegister());
-    const QString text = QString(rig.vortex->TextRoom("#g") - 3, u'a') + QStringLiteral(" exit ")
-                         + QString(20, u'b');
-    rig.vortex->Say("#g", text);
+    const qsizetype room = rig.vortex->TextRoom("#g");
+    const QString address = QStringLiteral("https://en.wikipedia.org/wiki/");
+    const QString text =
+        insideWord ? QStringLiteral("navigate ") + address
+                         + QString(room - 9 - address.size(), u'B') + QStringLiteral("exit")
+                   : QString(room - 3, u'a') + QStringLiteral(" exit ") + QString(20, u'b');
+    if (once)
+        rig.vortex->SayOnce("#g", text);
+    else
+        rig.vortex->Say("#g", text);
     QVERIFY(rig.server.waitForLines(4));
 
     const Lines lines = rig.server.receivedLines().mid(2);
@@ -560,7 +578,8 @@ void TestVortexWire::sayKeepsReservedWordsOffCuts()
         carried += line.sliced(head.size());
     }
     QCOMPARE(carried, text.toUtf8());
-    QCOMPARE(lines.at(1).sliced(head.size()).startsWith(" exit "), !told);
+    const QByteArray second = lines.at(1).sliced(head.size()).trimmed();
+    QCOMPARE(second.split(' ').constFirst() == "exit", !told);
     QCOMPARE(asked, told ? QStringList{"#g"} : QStringList{});
 }
 
