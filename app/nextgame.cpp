@@ -34,6 +34,7 @@ void NextGame::keep(SettingsStore &store, const GameChoice &game, qint64 now)
     write(store, QStringLiteral("Host"), flag(game.host));
     write(store, QStringLiteral("SetOut"), flag(game.setOut));
     write(store, QStringLiteral("FollowHost"), flag(game.followHost));
+    write(store, QStringLiteral("KeepsChannel"), flag(game.keepsChannel));
     // Written last: a game is kept whole or not at all.
     write(store, QStringLiteral("KeptAt"), QString::number(now));
 }
@@ -53,6 +54,7 @@ std::optional<GameChoice> NextGame::take(SettingsStore &store, qint64 now)
     game.host = read(store, QStringLiteral("Host")) == flag(true);
     game.setOut = read(store, QStringLiteral("SetOut")) == flag(true);
     game.followHost = read(store, QStringLiteral("FollowHost")) == flag(true);
+    game.keepsChannel = read(store, QStringLiteral("KeepsChannel")) == flag(true);
     if (now < keptAt || now - keptAt > FreshForMs || game.nick.isEmpty()
         || !game.channel.startsWith(QLatin1Char('#')) || game.target.isEmpty())
         return std::nullopt;

@@ -50,7 +50,8 @@ void WindowSet::handOverGame(const GameChoice &choice)
 void WindowSet::showPastRaces()
 {
     if (!m_pastRaces)
-        m_pastRaces = std::make_unique<PastRacesWindow>(
-            RaceHistory::defaultFilePath(), m_settings.WinPageUrl, m_settings.GameOverPageUrl);
+        m_pastRaces =
+            std::make_unique<PastRacesWindow>(RaceHistory::filePath(m_settings.HistoryFile),
+                                              m_settings.WinPageUrl, m_settings.GameOverPageUrl);
     m_pastRaces->open();
 }

@@ -92,7 +92,7 @@ void TForm2::openGame(const GameChoice &game)
     FollowHost->setChecked(game.followHost);
     FollowHost->setVisible(!game.host);
     NextPanel->setVisible(!game.host);
-    m_session->open(game.nick, game.channel, game.target, game.start, game.host);
+    m_session->open(game);
     if (game.setOut)
         m_session->ready();
 }

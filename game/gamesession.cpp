@@ -112,28 +112,28 @@ GameSession::~GameSession()
         m_cancelReview();
 }
 
-void GameSession::open(const QString &nick, const QString &channel, const QString &target,
-                       const QString &start, bool host)
+void GameSession::open(const GameChoice &game)
 {
     m_phase = Phase::Connecting;
-    m_gameChannel = channel;
-    m_targetArticle = target;
-    m_startArticle = start;
-    m_isHost = host;
-    m_startSettled = !host;
-    m_client.IrcOptions.MyNick = nick;
-    m_standings->setOwnNick(nick);
+    m_gameChannel = game.channel;
+    m_targetArticle = game.target;
+    m_startArticle = game.start;
+    m_isHost = game.host;
+    m_keepsChannel = game.keepsChannel;
+    m_startSettled = !game.host;
+    m_client.IrcOptions.MyNick = game.nick;
+    m_standings->setOwnNick(game.nick);
     m_standingsClock->start();
     // The evening so far: the races that this group played before this one.
-    m_evening = RaceHistory::read(RaceHistory::defaultFilePath()).races;
+    m_evening = RaceHistory::read(RaceHistory::filePath(m_settings.HistoryFile)).races;
     log(ConnectionLog::connecting(m_client.IrcOptions.ServerHost));
-    if (!host) {
+    if (!game.host) {
         emit readyOffered(true);
         log(GameLog::PressReady);
     }
     // A host advertises once its start is drawn, or the draw has taken too
     // long.
-    if (host)
+    if (game.host)
         m_startDeadline->start();
     learnTargetNames();
 }
@@ -271,9 +271,14 @@ void GameSession::motd(bool endOfMotd)
     // know this player by the nick it had: it is taken back once free.
     if (!rejoining) {
         m_joinedGameAt = now();
-        if (m_isHost)
+        if (m_isHost && !m_keepsChannel)
             m_gameChannel = QLatin1Char('#') + nick();
-        m_client.KeepNick(nick());
+        // A host's next game is in the channel its players know, named by
+        // the nick that the game before it gave up as it ended.
+        if (m_keepsChannel)
+            m_client.KeepNick(m_gameChannel.mid(1), true);
+        else
+            m_client.KeepNick(nick());
     }
     m_client.Join(LobbyChannel);
     // A host advertises once it has seen what the channel is like.
@@ -702,6 +707,7 @@ void GameSession::nextRace(const QString &typedTarget)
             next.channel = QLatin1Char('#') + nick();
             next.target = RaceRules::addressTitle(found.title);
             next.host = true;
+            next.keepsChannel = true;
             emit nextGameChosen(next);
         });
     });
@@ -772,7 +778,7 @@ void GameSession::writeRace()
             RaceResults::historyRecord(race(), nick(), at, endedAt, host, m_gameChannel, review)))
         m_evening.prepend(*kept);
     updateScore();
-    const QString file = RaceHistory::defaultFilePath();
+    const QString file = RaceHistory::filePath(m_settings.HistoryFile);
     QString error;
     if (!RaceHistory::append(file,
                              RaceResults::historyRecord(race(), nick(), at, endedAt, host,

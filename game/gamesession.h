@@ -48,11 +48,8 @@ public:
     GameSession(const GameSettings &settings, TVortex &client, QObject *parent = nullptr);
     ~GameSession() override;
 
-    // The player's nick, the game's channel, target and start (empty for a
-    // random article of each player's own), and whether this player hosts
-    // it. A host draws the start itself.
-    void open(const QString &nick, const QString &channel, const QString &target,
-              const QString &start, bool host);
+    // Opens the game for this player: a host draws the start itself.
+    void open(const GameChoice &game);
 
     Phase phase() const { return m_phase; }
     QString GameChannel() const { return m_gameChannel; }
@@ -68,6 +65,7 @@ public:
     const Race &race() const;
     // Where every player stands, kept up with the race.
     StandingsModel &standings() { return *m_standings; }
+    const StandingsModel &standings() const { return *m_standings; }
 
     // What the player does.
     void ready();
@@ -167,6 +165,9 @@ private:
     QString m_targetArticle;
     QString m_startArticle;
     bool m_isHost = false;
+    // A host's game channel is the one its players know, whatever nick the
+    // server first gives this copy: it is advertised once the nick is back.
+    bool m_keepsChannel = false;
     // A host's start has been drawn, or given up on.
     bool m_startSettled = false;
     // What a host's game channel was found to be on first joining it: one

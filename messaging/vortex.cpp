@@ -44,6 +44,9 @@ constexpr int LastRetryMs = 60000;
 // lost session for a few minutes, until its ping times out.
 constexpr int FirstNickBackMs = 15000;
 constexpr int LastNickBackMs = 300000;
+// A nickname that an ended connection of ours gave up is free as soon as the
+// server has seen that connection close.
+constexpr int GivenUpNickBackMs = 1000;
 // A kick is often a warning: a moment to cool down before joining again.
 constexpr int RejoinAfterKickMs = 5000;
 
@@ -370,6 +373,12 @@ void TVortex::Quit(const QString &reason)
     m_nickBack->stop();
     m_pacer.clear();
     m_pace->stop();
+    // A connection still being made is given up: made later, it would
+    // register and hold the nick with nobody to end it.
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        dropSocket();
+        return;
+    }
     sendLine(
         IrcCommands::quit(reason.trimmed().isEmpty() ? IrcOptions.DefaultQuitMessage : reason));
 }
@@ -380,9 +389,13 @@ bool TVortex::Registered() const
            && m_session->isRegistered();
 }
 
-void TVortex::KeepNick(const QString &nickname)
+void TVortex::KeepNick(const QString &nickname, bool givenUp)
 {
     m_session->keepNick(nickname);
+    if (givenUp && m_session->wantsNickBack()) {
+        m_nickBack->stop();
+        m_nickBackDelayMs = GivenUpNickBackMs;
+    }
     followKeptNick();
 }
 

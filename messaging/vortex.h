@@ -105,8 +105,9 @@ public:
     // The nickname to take back whenever the client goes by another: after a
     // reconnection, while the server still holds it for the old session, or
     // after services renamed us. Tried as soon as it is free and from time to
-    // time, with growing waits.
-    void KeepNick(const QString &nickname);
+    // time, with growing waits; soon, when it is known to be given up
+    // already (by a connection of ours that has just ended).
+    void KeepNick(const QString &nickname, bool givenUp = false);
     // Joins the channel again after a short wait, the first time that we
     // are kicked out of it; gives whether it will.
     bool RejoinAfterKick(const QString &channel);

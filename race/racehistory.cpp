@@ -19,6 +19,11 @@ QString defaultFilePath()
            + QStringLiteral("/quorvane/races.jsonl");
 }
 
+QString filePath(const QString &chosen)
+{
+    return chosen.isEmpty() ? defaultFilePath() : chosen;
+}
+
 bool append(const QString &filePath, const QJsonObject &record, QString *error)
 {
     const QString folder = QFileInfo(filePath).absolutePath();

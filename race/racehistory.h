@@ -14,6 +14,8 @@
 namespace RaceHistory {
 
 QString defaultFilePath();
+// The file chosen, or the user's own when none is.
+QString filePath(const QString &chosen);
 
 // Appends the record as one line; on failure says why in error.
 bool append(const QString &filePath, const QJsonObject &record, QString *error);

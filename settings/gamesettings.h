@@ -25,6 +25,8 @@ struct GameSettings
     QString WinPageUrl;
     QString GameOverPageUrl;
     QString MakerWebAddress;
+    // Where the finished races are kept; the user's own history when empty.
+    QString HistoryFile;
 
     static GameSettings defaults();
     static GameSettings

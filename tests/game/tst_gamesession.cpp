@@ -38,8 +38,12 @@ struct Rig
         client.IrcOptions.Tls = false;
         client.IrcOptions.MyNick = nick;
         client.Connect();
-        session.open(nick, host ? QLatin1Char('#') + nick : QStringLiteral("#Alice"),
-                     QStringLiteral("Milk"), QString(), host);
+        GameChoice game;
+        game.nick = nick;
+        game.channel = host ? QLatin1Char('#') + nick : QStringLiteral("#Alice");
+        game.target = QStringLiteral("Milk");
+        game.host = host;
+        session.open(game);
     }
 
     static const GameSettings &settings()

@@ -125,6 +125,7 @@ private slots:
     void noMotdEndsRegistration();
     void remainderReadAtClose();
     void linesDroppedWhileNotConnected();
+    void quitWhileConnectingGivesUp();
     void blankHostConnectsNowhere_data();
     void blankHostConnectsNowhere();
     void hostNamesAreLookedUp_data();
@@ -259,6 +260,19 @@ void TestVortexWire::linesDroppedWhileNotConnected()
 
     QCOMPARE(rig.server.receivedLines().mid(2), (Lines{"PRIVMSG #g :registered"}));
     QCOMPARE(rig.server.connectionCount(), 1);
+}
+
+// A client told to quit before its connection is made never registers: it
+// would hold its nick on the server with nobody to end it.
+void TestVortexWire::quitWhileConnectingGivesUp()
+{
+    Rig rig;
+    rig.vortex->IrcOptions.Reconnect = true;
+    rig.vortex->Connect();
+    rig.vortex->Quit();
+    QTest::qWait(1500);
+    QVERIFY(rig.server.receivedLines().isEmpty());
+    QVERIFY(rig.server.waitForClientGone());
 }
 
 void TestVortexWire::blankHostConnectsNowhere_data()
