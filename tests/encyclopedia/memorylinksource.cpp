@@ -216,6 +216,33 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
     });
 }
 
+void MemoryLinkSource::linksTo(const QStringList &titles, const QStringList &tos,
+                               PageLinksDone done, Gate gate)
+{
+    QHash<QString, PageLinks> pages;
+    QList<qsizetype> listed;
+    for (const QStringList &batch : batches(titles)) {
+        QSet<QString> articles;
+        for (const QString &title : batch) {
+            QStringList linked;
+            for (const QString &link : linksOf(title)) {
+                if (tos.contains(link))
+                    linked.append(link);
+            }
+            pages.insert(title, {article(title), linked});
+            articles.insert(article(title));
+        }
+        listed.append(0);
+        for (const QString &page : std::as_const(articles)) {
+            for (const QString &link : m_links.value(page))
+                listed.last() += tos.contains(link) ? 1 : 0;
+        }
+    }
+    send(requestsFor(listed), gate, [pages, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    });
+}
+
 void MemoryLinkSource::linksAmong(const QStringList &froms, const QStringList &tos,
                                   PageListsDone done)
 {
