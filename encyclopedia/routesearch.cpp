@@ -27,6 +27,9 @@ constexpr double GuessWeight = 2;
 // A page with many redirects to it is linked from many more pages: at least
 // this many for each redirect.
 constexpr double BacklinksPerRedirect = 200;
+// The requests that listing the pages linking to one page may take: a page
+// linked from more is never listed, the probe tells what is needed of it.
+constexpr int MostBacklinkRequests = 4;
 // A title that one side has reached.
 struct Node
 {
@@ -47,6 +50,8 @@ struct Node
     // hold at least, once asking for it was stopped as too long.
     qsizetype redirects = 0;
     double atLeast = 0;
+    // Backward: asked for alone, its list was stopped as too long.
+    bool tooLong = false;
 };
 
 // One side of the search, widened a level at a time: the level's titles may
@@ -255,18 +260,24 @@ private:
             probeStep();
             return;
         }
-        if (seekOneClickMore(forward < Unaffordable, backward < Unaffordable))
+        if (seekOneClickMore())
             return;
-        if (widening == Unaffordable) {
+        // Else the cheaper question, the target first on a tie: nothing is
+        // proved before it is settled.
+        const double forwardQuestion = questionCost(Forward);
+        const double backwardQuestion = questionCost(Backward);
+        if (forwardQuestion == Unaffordable && backwardQuestion == Unaffordable) {
             finish(result(Outcome::BeyondBound));
             return;
         }
-        // The target first on a tie: nothing is proved before it is settled.
-        widen(forward < backward || (forward == backward && targetSettled()) ? Forward : Backward);
+        widen(forwardQuestion < backwardQuestion
+                      || (forwardQuestion == backwardQuestion && targetSettled())
+                  ? Forward
+                  : Backward);
     }
 
-    // Settles the frontier of one side when that takes a request or two: it
-    // proves a click more.
+    // Settles the frontier of one side when that takes a request or two (it
+    // proves a click more), or proves the route found.
     bool settleFrontier()
     {
         constexpr qsizetype MostRequests = 2;
@@ -276,11 +287,15 @@ private:
         const QStringList backward = m_sides[Backward].unsettledTitles();
         if (forward.isEmpty() || backward.isEmpty())
             return false;
-        if (fifties(backward.size()) <= std::min(fifties(forward.size()), MostRequests)) {
+        // Whatever it takes when that proves the route found the shortest.
+        const qsizetype most = m_best >= 0 && m_best == provenBound() + 2
+                                   ? qsizetype(requestsLeft())
+                                   : MostRequests;
+        if (fifties(backward.size()) <= std::min(fifties(forward.size()), most)) {
             settleTargetSide(backward.mid(0, Batch));
             return true;
         }
-        if (fifties(forward.size()) <= MostRequests) {
+        if (fifties(forward.size()) <= most) {
             settleStartSide(forward.mid(0, Batch));
             return true;
         }
@@ -292,17 +307,19 @@ private:
     // find most such routes is asked. A title that one side reaches meets
     // the other's titles of the depth that makes up the route; a probe block
     // tries fifty titles of one side's level against fifty of the other's.
-    bool seekOneClickMore(bool forwardOpen, bool backwardOpen)
+    bool seekOneClickMore()
     {
         const Side &forward = m_sides[Forward];
         const Side &backward = m_sides[Backward];
         const int wanted = provenBound() + 1;
         const double perRequest = m_source.listedPerRequest();
         const double links = forward.perTitle(LinksGuess);
+        const double forwardCost = questionCost(Forward);
+        const double backwardCost = questionCost(Backward);
         const double forwardGain =
-            forwardOpen ? perRequest * double(backward.atDepth(wanted - forward.level - 1)) : 0;
+            perRequest * double(backward.atDepth(wanted - forward.level - 1)) / forwardCost;
         const double backwardGain =
-            backwardOpen ? perRequest * double(forward.atDepth(wanted - backward.level - 1)) : 0;
+            perRequest * double(forward.atDepth(wanted - backward.level - 1)) / backwardCost;
         double belowGain = 0;
         double forwardBelowGain = 0;
         QStringList belowFroms;
@@ -360,8 +377,13 @@ private:
     {
         const QStringList titles = m_sides[direction].waitingTitles();
         double entries = 0;
-        for (const QString &title : titles)
-            entries += listedOf(direction, title);
+        for (const QString &title : titles) {
+            const double listed = listedOf(direction, title);
+            if (direction == Backward && (tooLong(title) || listed > MostBacklinkRequests
+                                                                   * double(m_source.listedPerRequest())))
+                return Unaffordable;
+            entries += listed;
+        }
         const double cost =
             std::max(double(fifties(titles.size())),
                      std::ceil(entries / double(m_source.listedPerRequest())));
@@ -490,12 +512,14 @@ private:
         step();
     }
 
-    void widen(Direction direction)
+    // The titles to ask about next on a side, about a request's worth so
+    // that what it brings weighs in on what comes next (the target's side's
+    // least linked first), and the requests it likely takes; none when that
+    // is more than the requests left, or lists a page linked from very many.
+    std::pair<QStringList, int> nextQuestion(Direction direction) const
     {
-        Side &side = m_sides[direction];
+        const Side &side = m_sides[direction];
         const double perRequest = m_source.listedPerRequest();
-        // About a request's worth, so that what it brings weighs in on what
-        // comes next; the backward side's the least linked first.
         QStringList waiting = side.waitingTitles();
         if (direction == Backward) {
             std::stable_sort(waiting.begin(), waiting.end(),
@@ -506,6 +530,8 @@ private:
         QStringList titles;
         double entries = 0;
         for (const QString &title : std::as_const(waiting)) {
+            if (direction == Backward && tooLong(title))
+                continue;
             const double listed = listedOf(direction, title);
             if (!titles.isEmpty() && (titles.size() == Batch || entries + listed > perRequest))
                 break;
@@ -513,7 +539,28 @@ private:
             entries += listed;
         }
         const int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
-        if (likely > requestsLeft()) {
+        if (titles.isEmpty() || likely > requestsLeft()
+            || (direction == Backward && likely > MostBacklinkRequests))
+            return {};
+        return {titles, likely};
+    }
+
+    // A page whose list was stopped as too long is not asked for again.
+    bool tooLong(const QString &title) const
+    {
+        return m_sides[Backward].nodes.constFind(title)->tooLong;
+    }
+
+    double questionCost(Direction direction) const
+    {
+        const int likely = nextQuestion(direction).second;
+        return likely > 0 ? double(likely) : Unaffordable;
+    }
+
+    void widen(Direction direction)
+    {
+        const auto [titles, likely] = nextQuestion(direction);
+        if (titles.isEmpty()) {
             finish(result(Outcome::BeyondBound));
             return;
         }
@@ -531,7 +578,8 @@ private:
         }
         // Asking for the pages that link to a page far more linked than
         // guessed is stopped a request past the guess, and the guess raised.
-        const int allowed = std::min(requestsLeft(), side.titles == 0 ? likely : likely + 1);
+        const int allowed =
+            std::min(requestsLeft(), m_sides[Backward].titles == 0 ? likely : likely + 1);
         m_allowance = m_requests + allowed;
         m_source.linksHere(
             titles,
@@ -540,7 +588,7 @@ private:
                 if (self->m_stoppedAtAllowance) {
                     self->m_stoppedAtAllowance = false;
                     self->m_allowance = -1;
-                    self->tooLong(titles, allowed);
+                    self->stoppedAsTooLong(titles, allowed);
                     return;
                 }
                 self->m_allowance = -1;
@@ -550,13 +598,14 @@ private:
             gate());
     }
 
-    void tooLong(const QStringList &titles, int allowed)
+    void stoppedAsTooLong(const QStringList &titles, int allowed)
     {
         const double atLeast = double(allowed) * m_source.listedPerRequest() * 4
                                / double(titles.size());
         for (const QString &title : titles) {
             Node &node = m_sides[Backward].nodes[title];
             node.atLeast = std::max(node.atLeast * 4, atLeast);
+            node.tooLong = titles.size() == 1;
         }
         step();
     }
