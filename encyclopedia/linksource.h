@@ -40,7 +40,8 @@ public:
     virtual void links(const QStringList &titles, PageLinksDone done, Gate gate) = 0;
     // The article each title names, the articles that link to it, through a
     // redirect to it too, and the redirects to it, keyed by the titles as
-    // asked.
+    // asked. On an error before the redirects' own lists, the direct lists as
+    // far as they were read.
     virtual void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) = 0;
     // The article each title names (a redirect followed) and which of tos
     // (fifty at most, read literally: a link to a redirect to one of them is

@@ -578,8 +578,7 @@ private:
         }
         // Asking for the pages that link to a page far more linked than
         // guessed is stopped a request past the guess, and the guess raised.
-        const int allowed =
-            std::min(requestsLeft(), m_sides[Backward].titles == 0 ? likely : likely + 1);
+        const int allowed = std::min(requestsLeft(), likely + 1);
         m_allowance = m_requests + allowed;
         m_source.linksHere(
             titles,
@@ -588,7 +587,7 @@ private:
                 if (self->m_stoppedAtAllowance) {
                     self->m_stoppedAtAllowance = false;
                     self->m_allowance = -1;
-                    self->stoppedAsTooLong(titles, allowed);
+                    self->stoppedAsTooLong(titles, allowed, pages);
                     return;
                 }
                 self->m_allowance = -1;
@@ -598,8 +597,16 @@ private:
             gate());
     }
 
-    void stoppedAsTooLong(const QStringList &titles, int allowed)
+    // The pages read of a list cut short link to the page all the same: they
+    // are reached, the page is not expanded.
+    void stoppedAsTooLong(const QStringList &titles, int allowed,
+                          const QHash<QString, LinkSource::Backlinks> &pages)
     {
+        for (const QString &title : titles) {
+            const int depth = m_sides[Backward].nodes.value(title).depth;
+            for (const QString &linking : pages.value(title).articles)
+                reach(Backward, linking, depth + 1, title);
+        }
         const double atLeast = double(allowed) * m_source.listedPerRequest() * 4
                                / double(titles.size());
         for (const QString &title : titles) {

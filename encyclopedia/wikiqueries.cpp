@@ -298,7 +298,13 @@ void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate
         api, titles, followingRedirects(linksHereParameters()), QLatin1String("linkshere"), true,
         [&api, titles, done, gate](const Lists &direct, const QString &error) {
             if (!error.isEmpty()) {
-                done({}, error);
+                QHash<QString, Backlinks> read;
+                for (const QString &title : titles) {
+                    if (direct.speaksOf(title))
+                        read.insert(title, {direct.articles.value(title), direct.entriesOf(title),
+                                            direct.redirectsOf(title)});
+                }
+                done(read, error);
                 return;
             }
             QStringList redirects;

@@ -81,7 +81,8 @@ void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
                  PageLinksDone done, Gate gate = {});
 // The ways into each page, keyed by the titles as asked (a redirect's title
 // is its article's): a second round of requests asks for the pages that link
-// to the redirects. Titles that the answers do not speak of are left out.
+// to the redirects. Titles that the answers do not speak of are left out. On
+// an error in the first round, the lists as far as they were read, cut short.
 void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate gate = {});
 // Which of the titles in "to" each page of "from" links to, keyed by the
 // titles as asked, fifty of "to" a round: a page asked under a redirect's

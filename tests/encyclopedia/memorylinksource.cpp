@@ -210,9 +210,28 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
         for (const QString &redirect : batch)
             listed.last() += m_here.value(redirect).size();
     }
+    const int direct = count;
     count += requestsFor(listed);
-    send(count, gate, [pages, done](const QString &error) {
-        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    // Cut short in the first round, a lone title's list as far as the
+    // requests sent went, in the order the API lists it.
+    const int before = m_requests;
+    send(count, gate, [this, titles, pages, done, before, direct](const QString &error) {
+        if (error.isEmpty()) {
+            done(pages, error);
+            return;
+        }
+        const int sent =
+            m_requests - before - (m_failing > before && m_failing <= m_requests ? 1 : 0);
+        QHash<QString, Backlinks> read;
+        if (titles.size() == 1 && sent < direct) {
+            const QString title = titles.front();
+            Backlinks ways{article(title), {}, {}};
+            const QStringList listed = m_here.value(article(title)).mid(0, sent * m_listedPerRequest);
+            for (const QString &page : listed)
+                (isRedirect(page) ? ways.redirects : ways.articles).append(page);
+            read.insert(title, ways);
+        }
+        done(read, error);
     });
 }
 
