@@ -276,8 +276,10 @@ private:
                   : Backward);
     }
 
-    // Settles the frontier of one side when that takes a request or two (it
-    // proves a click more), or proves the route found.
+    // Settles the frontier of the side where that takes fewer requests, when
+    // that proves the route found the shortest, or takes a request or two
+    // beside a frontier of many titles: it proves a click more, which the
+    // meetings that the other side's many titles make count on.
     bool settleFrontier()
     {
         constexpr qsizetype MostRequests = 2;
@@ -287,19 +289,16 @@ private:
         const QStringList backward = m_sides[Backward].unsettledTitles();
         if (forward.isEmpty() || backward.isEmpty())
             return false;
-        // Whatever it takes when that proves the route found the shortest.
-        const qsizetype most = m_best >= 0 && m_best == provenBound() + 2
-                                   ? qsizetype(requestsLeft())
-                                   : MostRequests;
-        if (fifties(backward.size()) <= std::min(fifties(forward.size()), most)) {
+        const bool proves = m_best >= 0 && m_best == provenBound() + 2;
+        const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
+        const qsizetype more = std::max(forward.size(), backward.size());
+        if (!proves && (fewer > MostRequests || more <= Batch))
+            return false;
+        if (fifties(backward.size()) <= fifties(forward.size()))
             settleTargetSide(backward.mid(0, Batch));
-            return true;
-        }
-        if (fifties(forward.size()) <= most) {
+        else
             settleStartSide(forward.mid(0, Batch));
-            return true;
-        }
-        return false;
+        return true;
     }
 
     // With the two frontiers probed whole, a route a click longer than
