@@ -256,7 +256,7 @@ private:
         const double backward = levelCost(Backward);
         const double widening = std::min(forward, backward);
         const double probing = probeCost();
-        if (probing < Unaffordable && probing <= widening) {
+        if (probing < widening) {
             probeStep();
             return;
         }
