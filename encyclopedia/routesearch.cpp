@@ -278,11 +278,13 @@ private:
 
     // Settles the frontier of the side where that takes fewer requests, when
     // that proves the route found the shortest, or takes a request or two
-    // beside a frontier of many titles: it proves a click more, which the
-    // meetings that the other side's many titles make count on.
+    // beside a frontier of many titles (a list's links): it proves a click
+    // more, which the meetings that the other side's many titles make count
+    // on.
     bool settleFrontier()
     {
         constexpr qsizetype MostRequests = 2;
+        constexpr qsizetype ManyTitles = 4 * Batch;
         if (!targetSettled())
             return false;
         const QStringList forward = m_sides[Forward].unsettledTitles();
@@ -292,7 +294,7 @@ private:
         const bool proves = m_best >= 0 && m_best == provenBound() + 2;
         const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
         const qsizetype more = std::max(forward.size(), backward.size());
-        if (!proves && (fewer > MostRequests || more <= Batch))
+        if (!proves && (fewer > MostRequests || more <= ManyTitles))
             return false;
         if (fifties(backward.size()) <= fifties(forward.size()))
             settleTargetSide(backward.mid(0, Batch));
