@@ -578,8 +578,9 @@ private:
             return;
         }
         // Asking for the pages that link to a page far more linked than
-        // guessed is stopped a request past the guess, and the guess raised.
-        const int allowed = std::min(requestsLeft(), likely + 1);
+        // guessed is stopped two requests past the guess (one for the pages
+        // linking through its redirects), and the guess raised.
+        const int allowed = std::min(requestsLeft(), likely + 2);
         m_allowance = m_requests + allowed;
         m_source.linksHere(
             titles,
