@@ -277,7 +277,7 @@ private:
     }
 
     // Settles the frontier of the side where that takes fewer requests, when
-    // that proves the route found the shortest, or takes a request or two
+    // that proves the route found the shortest, or takes few requests
     // beside a frontier of many titles (a list's links): it proves a click
     // more, which the meetings that the other side's many titles make count
     // on.
@@ -294,7 +294,9 @@ private:
         const bool proves = m_best >= 0 && m_best == provenBound() + 2;
         const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
         const qsizetype more = std::max(forward.size(), backward.size());
-        if (!proves && (fewer > MostRequests || more <= ManyTitles))
+        // A request more for every two hundred and fifty titles beside.
+        const qsizetype worth = std::max(MostRequests, more / (5 * Batch));
+        if (!proves && (fewer > worth || more <= ManyTitles))
             return false;
         if (fifties(backward.size()) <= fifties(forward.size()))
             settleTargetSide(backward.mid(0, Batch));
