@@ -1,20 +1,29 @@
 // The shortest-route search over the encyclopedia's API, against the sample
-// encyclopedia standing for a large one: a generated graph of PAGES pages of
-// about LINKS links each (some pages linked from thousands), every API answer
-// a round trip after its request. Pairs of pages CLICKS apart (as a
-// breadth-first search over the graph in memory tells) are searched with the
-// game's bounds, and for each distance the requests and the time are printed,
-// the median and the worst, with whether every route was found within the
-// target: up to four clicks in at most 40 requests and 6 seconds.
+// encyclopedia standing for a large one: a generated graph (uniform, or
+// shaped as the real encyclopedia is), every API answer a round trip after
+// its request. Pairs are drawn by their target's tier (how many pages link
+// to it: the most linked twenty, 5,000 to 50,000, 500 to 5,000, 20 to 500),
+// each start drawn as the game draws one (StartDraw: never a page that links
+// straight to the target), and a tier more of list pages as starts. Each pair
+// is searched with the game's bounds and held against a breadth-first search
+// over the graph in memory. For each tier it prints the share found at the
+// true length, the share told "more than N clicks" (rightly), the median and
+// 90th percentile of requests and of time, and whether every pair of every
+// tier was found at its true length in a median of at most 10 requests and a
+// 90th percentile of at most 16.
 //
-// usage: routebench [PAIRS] [ROUND_TRIP_MS] [PAGES] [LINKS] [SEED]
+// usage: routebench [--shape uniform|real] [--pages N] [--links N] [--pairs N]
+//                   [--round-trip ms] [--seed S]
 
 #include "encyclopedia/linksource.h"
 #include "encyclopedia/routesearch.h"
+#include "encyclopedia/startdraw.h"
 #include "encyclopedia/wikiapi.h"
+#include "tools/sampleencyclopedia/graphgenerator.h"
 #include "tools/sampleencyclopedia/linkgraph.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,71 +31,130 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 namespace {
 
-constexpr int Distances[] = {2, 3, 4};
-constexpr int TargetRequests = 40;
-constexpr qint64 TargetMs = 6000;
+constexpr int MedianRequests = 10;
+constexpr int Percentile90Requests = 16;
+
+struct Tier
+{
+    QString name;
+    qint64 fewest;
+    qint64 most;
+    bool listStarts = false;
+};
 
 struct Pair
 {
+    qint32 start;
+    qint32 target;
     int clicks;
-    QString start;
-    QString target;
 };
 
-// The pages each number of clicks away from the start, up to the most asked
-// for.
-std::vector<std::vector<qint32>> levelsFrom(const LinkGraph &graph, qint32 start, int most)
+struct Row
 {
-    std::vector<int> clicks(graph.pageCount(), -1);
-    std::vector<std::vector<qint32>> levels{{start}};
-    clicks[start] = 0;
-    while (int(levels.size()) <= most) {
+    int pairs = 0;
+    int foundTrue = 0;
+    int toldMoreThan = 0;
+    int wrong = 0;
+    QList<int> requests;
+    QList<qint64> times;
+};
+
+// The article a page stands for: a redirect's target, or itself.
+qint32 articleOf(const LinkGraph &graph, qint32 page)
+{
+    return graph.has(page, LinkGraph::Redirect) ? graph.links(page).front() : page;
+}
+
+// The articles linking to each page, directly or through a redirect to it.
+std::vector<qint64> backlinkCounts(const LinkGraph &graph)
+{
+    std::vector<qint64> counts(graph.pageCount(), 0);
+    for (qint32 page = 0; page < graph.writtenCount(); ++page) {
+        for (const qint32 linking : graph.linksHere(page)) {
+            if (graph.has(linking, LinkGraph::Redirect))
+                counts[page] += qint64(graph.linksHere(linking).size());
+            else
+                ++counts[page];
+        }
+    }
+    return counts;
+}
+
+// Clicks from the start to every article, up to the target when one is
+// given: a link to a redirect is a click to its article.
+std::vector<qint8> clicksFrom(const LinkGraph &graph, qint32 start, qint32 target = -1)
+{
+    std::vector<qint8> clicks(graph.pageCount(), -1);
+    std::vector<qint32> level{articleOf(graph, start)};
+    clicks[level.front()] = 0;
+    for (qint8 depth = 1; !level.empty() && (target < 0 || clicks[target] < 0); ++depth) {
         std::vector<qint32> next;
-        for (const qint32 page : levels.back()) {
-            for (const qint32 linked : graph.links(page)) {
-                if (clicks[linked] < 0) {
-                    clicks[linked] = int(levels.size());
-                    next.push_back(linked);
+        for (const qint32 page : level) {
+            for (const qint32 link : graph.links(page)) {
+                const qint32 article = articleOf(graph, link);
+                if (clicks[article] < 0) {
+                    clicks[article] = depth;
+                    next.push_back(article);
                 }
             }
         }
-        if (next.empty())
-            break;
-        levels.push_back(std::move(next));
+        level = std::move(next);
     }
-    return levels;
+    return clicks;
 }
 
-// For each distance, pairs that far apart, each from a start of its own.
-QList<Pair> pickPairs(const LinkGraph &graph, int perDistance, quint32 seed)
+bool linksTo(const LinkGraph &graph, qint32 from, qint32 target)
 {
-    QRandomGenerator random(seed);
-    QList<Pair> pairs;
-    for (const int clicks : Distances) {
-        for (int picked = 0; picked < perDistance;) {
-            const qint32 start = qint32(random.bounded(graph.writtenCount()));
-            const auto levels = levelsFrom(graph, start, clicks);
-            if (int(levels.size()) <= clicks)
-                continue;
-            const std::vector<qint32> &far = levels[clicks];
-            const qint32 target = far[random.bounded(quint32(far.size()))];
-            pairs.append({clicks, graph.title(start), graph.title(target)});
-            ++picked;
-        }
+    for (const qint32 link : graph.links(from)) {
+        if (articleOf(graph, link) == target)
+            return true;
     }
-    return pairs;
+    return false;
+}
+
+qint32 randomArticle(const LinkGraph &graph, QRandomGenerator &random)
+{
+    for (;;) {
+        const qint32 page = qint32(random.bounded(quint32(graph.writtenCount())));
+        if (!graph.has(page, LinkGraph::Redirect))
+            return page;
+    }
+}
+
+// A start as the game draws one for the target: ten random articles, the
+// first long enough that does not link to the target.
+qint32 drawStart(const LinkGraph &graph, qint32 target, QRandomGenerator &random)
+{
+    for (;;) {
+        QList<WikiAnswers::RandomPage> drawn;
+        for (int i = 0; i < StartDraw::Candidates; ++i) {
+            const qint32 page = randomArticle(graph, random);
+            drawn.append({graph.title(page), graph.length(page), false});
+        }
+        const QStringList candidates = StartDraw::candidates(drawn, graph.title(target));
+        QHash<QString, QStringList> linking;
+        for (const QString &title : candidates) {
+            if (linksTo(graph, graph.find(title), target))
+                linking[title] = {graph.title(target)};
+        }
+        const QString start = StartDraw::choose(candidates, linking);
+        if (!start.isEmpty())
+            return graph.find(start);
+    }
 }
 
 template <typename Value>
-Value median(QList<Value> values)
+Value percentile(QList<Value> values, int percent)
 {
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    const qsizetype at = (values.size() * percent + 99) / 100 - 1;
+    return values.at(qBound(qsizetype(0), at, values.size() - 1));
 }
 
 QString outcomeName(RouteSearch::Outcome outcome)
@@ -109,30 +177,141 @@ QString outcomeName(RouteSearch::Outcome outcome)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int perDistance = args.size() > 1 ? args.at(1).toInt() : 5;
-    const int roundTripMs = args.size() > 2 ? args.at(2).toInt() : 100;
-    const int pageCount = args.size() > 3 ? args.at(3).toInt() : 100000;
-    const int links = args.size() > 4 ? args.at(4).toInt() : 85;
-    const quint32 seed = args.size() > 5 ? args.at(5).toUInt() : 2024;
+    QCommandLineParser parser;
+    const QCommandLineOption shapeOption(QStringLiteral("shape"), QStringLiteral("uniform|real"),
+                                         QStringLiteral("shape"), QStringLiteral("real"));
+    const QCommandLineOption pagesOption(QStringLiteral("pages"), QStringLiteral("Pages."),
+                                         QStringLiteral("count"), QStringLiteral("1000000"));
+    const QCommandLineOption linksOption(QStringLiteral("links"),
+                                         QStringLiteral("Links a page has on average."),
+                                         QStringLiteral("count"), QStringLiteral("85"));
+    const QCommandLineOption pairsOption(QStringLiteral("pairs"), QStringLiteral("Pairs a tier."),
+                                         QStringLiteral("count"), QStringLiteral("50"));
+    const QCommandLineOption roundTripOption(QStringLiteral("round-trip"),
+                                             QStringLiteral("Round trip of a request."),
+                                             QStringLiteral("ms"), QStringLiteral("100"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed."),
+                                        QStringLiteral("seed"), QStringLiteral("2024"));
+    parser.addOptions(
+        {shapeOption, pagesOption, linksOption, pairsOption, roundTripOption, seedOption});
+    parser.addHelpOption();
+    parser.process(app);
+    const bool real = parser.value(shapeOption) == u"real";
+    const int pageCount = parser.value(pagesOption).toInt();
+    const int links = parser.value(linksOption).toInt();
+    const int perTier = parser.value(pairsOption).toInt();
+    const int roundTripMs = parser.value(roundTripOption).toInt();
+    const quint32 seed = parser.value(seedOption).toUInt();
     QTextStream out(stdout);
 
     SampleEncyclopedia encyclopedia(seed);
     QElapsedTimer clock;
     clock.start();
-    encyclopedia.generateGraph(pageCount, links, seed);
+    encyclopedia.generateGraph(pageCount, links, seed,
+                               real ? GraphGenerator::Shape::Real : GraphGenerator::Shape::Uniform);
     const LinkGraph &graph = encyclopedia.linkGraph();
-    qsizetype mostLinkedFrom = 0;
-    for (qint32 page = 0; page < graph.pageCount(); ++page)
-        mostLinkedFrom = qMax(mostLinkedFrom, qsizetype(graph.linksHere(page).size()));
-    out << "Graph: " << graph.writtenCount() << " pages, " << graph.linkCount()
-        << " links (the most linked page linked from " << mostLinkedFrom << "), made in "
-        << clock.elapsed() << " ms\n";
+    const qint64 madeMs = clock.elapsed();
+
+    QList<qint64> outDegrees;
+    qint64 articleLinks = 0;
+    int lists = 0;
+    for (qint32 page = 0; page < graph.writtenCount(); ++page) {
+        if (graph.has(page, LinkGraph::Redirect))
+            continue;
+        outDegrees.append(qint64(graph.links(page).size()));
+        articleLinks += outDegrees.last();
+        lists += outDegrees.last() >= 2000 ? 1 : 0;
+    }
+    const std::vector<qint64> backlinks = backlinkCounts(graph);
+    std::vector<qint32> byBacklinks;
+    for (qint32 page = 0; page < graph.writtenCount(); ++page) {
+        if (!graph.has(page, LinkGraph::Redirect) && graph.links(page).size() < 2000)
+            byBacklinks.push_back(page);
+    }
+    std::sort(byBacklinks.begin(), byBacklinks.end(), [&](qint32 a, qint32 b) {
+        return backlinks[a] != backlinks[b] ? backlinks[a] > backlinks[b] : a < b;
+    });
+    // The Hill estimate of the tail exponent of the backlinks' distribution,
+    // over the pages linked from 2,000 or more.
+    constexpr qint64 TailFrom = 2000;
+    qsizetype tail = 0;
+    while (tail + 1 < qsizetype(byBacklinks.size()) && backlinks[byBacklinks[tail + 1]] >= TailFrom)
+        ++tail;
+    double logSum = 0;
+    for (qsizetype i = 0; i < tail; ++i)
+        logSum += std::log(double(backlinks[byBacklinks[i]]) / double(backlinks[byBacklinks[tail]]));
+    QRandomGenerator random(seed);
+    QList<int> distances;
+    for (int start = 0; start < 5; ++start) {
+        const std::vector<qint8> clicks = clicksFrom(graph, randomArticle(graph, random));
+        for (int target = 0; target < 400; ++target) {
+            const qint8 far = clicks[randomArticle(graph, random)];
+            if (far > 0)
+                distances.append(far);
+        }
+    }
+    out << "Graph (" << (real ? "real" : "uniform") << " shape): " << outDegrees.size()
+        << " articles, " << graph.writtenCount() - outDegrees.size() << " redirects, "
+        << graph.linkCount() << " links, made in " << madeMs << " ms\n"
+        << "Links a page: median " << percentile(outDegrees, 50) << ", mean "
+        << articleLinks / qMax(qsizetype(1), outDegrees.size()) << ", " << lists
+        << " pages of 2,000 or more\n"
+        << "Backlinks: the most linked page linked from "
+        << backlinks[byBacklinks.front()] << " articles ("
+        << QString::number(100.0 * double(backlinks[byBacklinks.front()]) / outDegrees.size(),
+                           'f', 1)
+        << "%), tail exponent " << QString::number(1.0 + double(tail) / qMax(logSum, 1e-9), 'f', 2)
+        << "; clicks between random articles: median " << percentile(distances, 50) << '\n';
+    out.flush();
+
+    const QList<Tier> tiers{
+        {QStringLiteral("top 20"), 0, 0},
+        {QStringLiteral("5k-50k"), 5000, 50000},
+        {QStringLiteral("500-5k"), 500, 5000},
+        {QStringLiteral("20-500"), 20, 500},
+        {QStringLiteral("list starts"), 20, std::numeric_limits<qint64>::max(), true},
+    };
+    std::vector<qint32> listPages;
+    for (qint32 page = 0; page < graph.writtenCount(); ++page) {
+        if (!graph.has(page, LinkGraph::Redirect) && graph.links(page).size() >= 2000)
+            listPages.push_back(page);
+    }
+    const auto tierTargets = [&](const Tier &tier) {
+        if (tier.most == 0)
+            return std::vector<qint32>(byBacklinks.begin(),
+                                       byBacklinks.begin()
+                                           + qMin(qsizetype(20), qsizetype(byBacklinks.size())));
+        std::vector<qint32> targets;
+        for (const qint32 page : byBacklinks) {
+            if (backlinks[page] >= tier.fewest && backlinks[page] <= tier.most)
+                targets.push_back(page);
+        }
+        return targets;
+    };
     clock.restart();
-    const QList<Pair> pairs = pickPairs(graph, perDistance, seed);
-    out << "Pairs picked in " << clock.elapsed() << " ms; round trip " << roundTripMs
-        << " ms; bounds " << RouteSearch::Limits{}.maxRequests << " requests, "
-        << RouteSearch::Limits{}.maxMs << " ms\n\n";
+    QList<QList<Pair>> pairs;
+    for (const Tier &tier : tiers) {
+        QList<Pair> drawn;
+        const std::vector<qint32> targets = tierTargets(tier);
+        for (int i = 0; i < perTier && !targets.empty(); ++i) {
+            const qint32 target = targets[random.bounded(quint32(targets.size()))];
+            qint32 start = -1;
+            if (tier.listStarts) {
+                if (listPages.empty())
+                    break;
+                do {
+                    start = listPages[random.bounded(quint32(listPages.size()))];
+                } while (linksTo(graph, start, target) || start == target);
+            } else {
+                start = drawStart(graph, target, random);
+            }
+            drawn.append({start, target, clicksFrom(graph, start, target)[target]});
+        }
+        pairs.append(drawn);
+    }
+    const RouteSearch::Limits limits;
+    out << "Pairs drawn in " << clock.elapsed() << " ms; round trip " << roundTripMs
+        << " ms; bounds " << limits.maxRequests << " requests, " << limits.maxMs << " ms\n\n";
     out.flush();
 
     encyclopedia.setDistance({std::chrono::milliseconds(roundTripMs), 0});
@@ -144,55 +323,83 @@ int main(int argc, char *argv[])
                 WikiApi::userAgentFor(QStringLiteral("http://bench.example")));
     WikiLinkSource source(api);
 
-    QMap<int, QList<int>> requests;
-    QMap<int, QList<qint64>> times;
-    bool targetHolds = true;
-    for (const Pair &pair : pairs) {
-        std::optional<RouteSearch::Result> result;
-        QEventLoop loop;
-        const int sentBefore = api.requestsSent();
-        RouteSearch::find(source, pair.start, pair.target, {},
-                          [&](const RouteSearch::Result &answer) {
-                              result = answer;
-                              loop.quit();
-                          });
-        loop.exec();
-        const bool found = result->outcome == RouteSearch::Outcome::Found;
-        const bool withinTarget = found && result->clicks() == pair.clicks
-                                  && result->requests <= TargetRequests
-                                  && result->elapsedMs <= TargetMs;
-        targetHolds = targetHolds && withinTarget;
-        requests[pair.clicks].append(result->requests);
-        times[pair.clicks].append(result->elapsedMs);
-        out << pair.clicks << " clicks  " << pair.start << " -> " << pair.target << ": "
-            << outcomeName(result->outcome);
-        if (found)
-            out << ", " << result->clicks() << " clicks ("
-                << result->route.join(QStringLiteral(" > ")) << ")";
-        else
-            out << ", more than " << result->moreThanClicks << " clicks";
-        out << ", " << result->requests << " requests (" << api.requestsSent() - sentBefore
-            << " sent), " << result->elapsedMs << " ms" << (withinTarget ? "" : "  MISSED") << '\n';
-        out.flush();
+    QList<Row> rows;
+    for (qsizetype t = 0; t < tiers.size(); ++t) {
+        Row row;
+        for (const Pair &pair : pairs.at(t)) {
+            std::optional<RouteSearch::Result> result;
+            QEventLoop loop;
+            const int sentBefore = api.requestsSent();
+            RouteSearch::find(source, graph.title(pair.start), graph.title(pair.target), limits,
+                              [&](const RouteSearch::Result &answer) {
+                                  result = answer;
+                                  loop.quit();
+                              });
+            loop.exec();
+            const bool found = result->outcome == RouteSearch::Outcome::Found;
+            const bool foundTrue = found && result->clicks() == pair.clicks;
+            const bool toldMoreThan = result->outcome == RouteSearch::Outcome::BeyondBound
+                                      && (pair.clicks < 0 || result->moreThanClicks < pair.clicks);
+            ++row.pairs;
+            row.foundTrue += foundTrue ? 1 : 0;
+            row.toldMoreThan += toldMoreThan ? 1 : 0;
+            row.wrong += foundTrue || toldMoreThan ? 0 : 1;
+            row.requests.append(result->requests);
+            row.times.append(result->elapsedMs);
+            out << tiers.at(t).name << "  " << graph.title(pair.start) << " ("
+                << graph.links(pair.start).size() << " links) -> " << graph.title(pair.target)
+                << " (" << backlinks[pair.target] << " backlinks), " << pair.clicks
+                << " clicks: " << outcomeName(result->outcome);
+            if (found)
+                out << ", " << result->clicks() << " clicks ("
+                    << result->route.join(QStringLiteral(" > ")) << ")";
+            else
+                out << ", more than " << result->moreThanClicks << " clicks";
+            out << ", " << result->requests << " requests (" << api.requestsSent() - sentBefore
+                << " sent), " << result->elapsedMs << " ms"
+                << (foundTrue ? "" : toldMoreThan ? "  NOT FOUND" : "  WRONG") << '\n';
+            out.flush();
+        }
+        rows.append(row);
     }
 
-    const QString row = QStringLiteral("%1   %2 / %3   %4 / %5\n");
+    const QString line = QStringLiteral("%1 %2 %3 %4 %5 %6 / %7 %8 / %9\n");
     out << '\n'
-        << row.arg(QStringLiteral("clicks"))
-               .arg(QStringLiteral("requests median"))
-               .arg(QStringLiteral("worst"))
-               .arg(QStringLiteral("time median (ms)"))
-               .arg(QStringLiteral("worst"));
-    for (const int clicks : Distances) {
-        const QList<int> &sent = requests[clicks];
-        const QList<qint64> &took = times[clicks];
-        out << row.arg(clicks, 6)
-                   .arg(median(sent), 15)
-                   .arg(*std::max_element(sent.begin(), sent.end()), 5)
-                   .arg(median(took), 16)
-                   .arg(*std::max_element(took.begin(), took.end()), 5);
+        << line.arg(QStringLiteral("tier"), -12)
+               .arg(QStringLiteral("pairs"), 5)
+               .arg(QStringLiteral("found"), 6)
+               .arg(QStringLiteral("more than N"), 11)
+               .arg(QStringLiteral("wrong"), 5)
+               .arg(QStringLiteral("requests median"), 15)
+               .arg(QStringLiteral("p90"), 3)
+               .arg(QStringLiteral("ms median"), 9)
+               .arg(QStringLiteral("p90"), 5);
+    bool holds = true;
+    for (qsizetype t = 0; t < tiers.size(); ++t) {
+        const Row &row = rows.at(t);
+        if (row.pairs == 0) {
+            out << tiers.at(t).name.leftJustified(12) << "  no pairs: no page in this tier\n";
+            continue;
+        }
+        const auto share = [&row](int count) {
+            return QStringLiteral("%1%").arg(100 * count / row.pairs);
+        };
+        const int median = percentile(row.requests, 50);
+        const int p90 = percentile(row.requests, 90);
+        holds = holds && row.foundTrue == row.pairs && median <= MedianRequests
+                && p90 <= Percentile90Requests;
+        out << line.arg(tiers.at(t).name, -12)
+                   .arg(row.pairs, 5)
+                   .arg(share(row.foundTrue), 6)
+                   .arg(share(row.toldMoreThan), 11)
+                   .arg(row.wrong, 5)
+                   .arg(median, 15)
+                   .arg(p90, 3)
+                   .arg(percentile(row.times, 50), 9)
+                   .arg(percentile(row.times, 90), 5);
     }
-    out << "\nUp to 4 clicks in at most " << TargetRequests << " requests and " << TargetMs / 1000
-        << " s: " << (targetHolds ? "holds" : "does not hold") << '\n';
+    out << "\nEvery pair found at its true length, requests median at most " << MedianRequests
+        << " and 90th percentile at most " << Percentile90Requests << " in every tier: "
+        << (holds ? "holds" : "does not hold") << '\n';
     return 0;
 }

@@ -14,6 +14,12 @@ void WikiLinkSource::linksHere(const QStringList &titles, BacklinksDone done, Ga
     WikiQueries::backlinks(m_api, titles, std::move(done), std::move(gate));
 }
 
+void WikiLinkSource::linksTo(const QStringList &titles, const QStringList &tos,
+                             PageLinksDone done, Gate gate)
+{
+    WikiQueries::pageLinksTo(m_api, titles, tos, std::move(done), std::move(gate));
+}
+
 void WikiLinkSource::linksAmong(const QStringList &froms, const QStringList &tos,
                                 PageListsDone done)
 {

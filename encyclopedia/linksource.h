@@ -40,8 +40,15 @@ public:
     virtual void links(const QStringList &titles, PageLinksDone done, Gate gate) = 0;
     // The article each title names, the articles that link to it, through a
     // redirect to it too, and the redirects to it, keyed by the titles as
-    // asked.
+    // asked. On an error before the redirects' own lists, the direct lists as
+    // far as they were read.
     virtual void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) = 0;
+    // The article each title names (a redirect followed) and which of tos
+    // (fifty at most, read literally: a link to a redirect to one of them is
+    // not one to it) it links to, keyed by the titles as asked: a question of
+    // a request for each fifty titles, however few links it finds.
+    virtual void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
+                         Gate gate) = 0;
     // For each page of froms, which of tos it links to, keyed by the titles
     // as asked; a redirect's title is read as its article, and links to it.
     virtual void linksAmong(const QStringList &froms, const QStringList &tos,
@@ -67,6 +74,8 @@ public:
     int listedPerRequest() const override { return WikiQueries::ListedPerRequest; }
     void links(const QStringList &titles, PageLinksDone done, Gate gate) override;
     void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) override;
+    void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
+                 Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;

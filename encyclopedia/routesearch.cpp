@@ -2,9 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace RouteSearch {
@@ -13,6 +16,20 @@ namespace {
 
 enum Direction { Forward, Backward };
 
+constexpr qsizetype Batch = WikiQueries::TitlesPerRequest;
+constexpr double Unaffordable = std::numeric_limits<double>::infinity();
+// What a page is taken to list before any is seen (the real encyclopedia's
+// mean links, and a backlink count that one request answers), and how many
+// pages' worth of weight that guess has against what is seen.
+constexpr double LinksGuess = 85;
+constexpr double BacklinksGuess = 100;
+constexpr double GuessWeight = 2;
+// A page with many redirects to it is linked from many more pages: at least
+// this many for each redirect.
+constexpr double BacklinksPerRedirect = 200;
+// The requests that listing the pages linking to one page may take: a page
+// linked from more is never listed, the probe tells what is needed of it.
+constexpr int MostBacklinkRequests = 4;
 // A title that one side has reached.
 struct Node
 {
@@ -29,24 +46,49 @@ struct Node
     // Its article (forward), or its article and the redirects to it
     // (backward), are known.
     bool settled = false;
+    // Backward: the redirects to it, and the entries its list is known to
+    // hold at least, once asking for it was stopped as too long.
+    qsizetype redirects = 0;
+    double atLeast = 0;
+    // Backward: asked for alone, its list was stopped as too long.
+    bool tooLong = false;
 };
 
-// One side of the search, widened a level at a time: every node above the
-// level has been asked about.
+// One side of the search, widened a level at a time: the level's titles may
+// be asked about in any order, and the next level is whole once all are.
 struct Side
 {
     QHash<QString, Node> nodes;
     int level = 0;
     QStringList frontier;
-    // How many titles of the frontier have been handed out to ask about.
-    qsizetype handedOut = 0;
     // Reached at level + 1.
     QStringList below;
     bool exhausted = false;
-    // The titles asked about to widen it, and the entries of their lists:
-    // what the next question is likely to cost.
+    // The titles asked about to widen it, and the entries of their lists;
+    // the start and the target are no guide to the pages around them.
     qint64 titles = 0;
     qint64 entries = 0;
+
+    void count(int depth, qsizetype listed)
+    {
+        if (depth == 0)
+            return;
+        ++titles;
+        entries += listed;
+    }
+
+    // The titles reached this many clicks away.
+    qsizetype atDepth(int depth) const
+    {
+        if (depth == level)
+            return frontier.size();
+        if (depth == level + 1)
+            return below.size();
+        if (depth < 0 || depth > level)
+            return 0;
+        return std::count_if(nodes.cbegin(), nodes.cend(),
+                             [depth](const Node &node) { return node.depth == depth; });
+    }
 
     bool waiting(const QString &title) const { return !nodes.constFind(title)->expanded; }
 
@@ -56,49 +98,80 @@ struct Side
         return !node.expanded && !node.settled;
     }
 
-    // Titles of the level not handed out yet.
-    qsizetype left() const
-    {
-        return std::count_if(frontier.cbegin() + handedOut, frontier.cend(),
-                             [this](const QString &title) { return waiting(title); });
-    }
-
-    // Titles of the level not settled, those being asked about among them.
-    qsizetype unsettledCount() const
-    {
-        return std::count_if(frontier.cbegin(), frontier.cend(),
-                             [this](const QString &title) { return unsettled(title); });
-    }
-
-    QStringList unsettledTitles(qsizetype most) const
+    QStringList waitingTitles() const
     {
         QStringList titles;
-        for (qsizetype i = 0; i < frontier.size() && titles.size() < most; ++i) {
-            if (unsettled(frontier.at(i)))
-                titles.append(frontier.at(i));
+        for (const QString &title : frontier) {
+            if (waiting(title))
+                titles.append(title);
         }
         return titles;
     }
 
-    QStringList handOut(qsizetype most)
+    QStringList unsettledTitles() const
     {
         QStringList titles;
-        for (; handedOut < frontier.size() && titles.size() < most; ++handedOut) {
-            if (waiting(frontier.at(handedOut)))
-                titles.append(frontier.at(handedOut));
+        for (const QString &title : frontier) {
+            if (unsettled(title))
+                titles.append(title);
         }
         return titles;
+    }
+
+    // The entries a title's list is likely to hold, from those seen.
+    double perTitle(double guess) const
+    {
+        return (double(entries) + guess * GuessWeight) / (double(titles) + GuessWeight);
     }
 
     void descendIfDone()
     {
-        if (left() > 0)
+        if (!waitingTitles().isEmpty())
             return;
         ++level;
         frontier = std::move(below);
         below.clear();
-        handedOut = 0;
         exhausted = frontier.isEmpty();
+    }
+};
+
+qsizetype fifties(qsizetype count)
+{
+    return (count + Batch - 1) / Batch;
+}
+
+// Whether the titles of the start's frontier link to the titles of the
+// target's, one fifty of each a request: whole, it proves whether the
+// levels are one click apart.
+struct Probe
+{
+    int forwardLevel = -1;
+    int backwardLevel = -1;
+    QStringList froms;
+    // The names of the target's frontier that this round probes, those
+    // probed in any round, and whether this round's were all its names.
+    QStringList tos;
+    QSet<QString> probed;
+    qsizetype asked = 0;
+    bool started = false;
+    bool lastRound = false;
+    bool whole = false;
+    // Beyond a whole probe: the titles reached below the target's frontier
+    // probed so far (those of the last fifty against the fifties of the
+    // start's frontier up to belowFromBlock), and below the start's.
+    qsizetype belowAsked = 0;
+    qsizetype belowFromBlock = 0;
+    qsizetype forwardBelowAsked = 0;
+
+    qsizetype blocks() const { return fifties(froms.size()) * fifties(tos.size()); }
+
+    // Block by block, fifty of the target's side at a time against every
+    // fifty of the start's, the target's own names first.
+    std::pair<QStringList, QStringList> block(qsizetype index) const
+    {
+        const qsizetype fromBlocks = fifties(froms.size());
+        return {froms.mid((index % fromBlocks) * Batch, Batch),
+                tos.mid((index / fromBlocks) * Batch, Batch)};
     }
 };
 
@@ -148,13 +221,14 @@ public:
     }
 
 private:
-    // What to ask next, or the answer. The sides meet at a title that both
-    // hold; as only one side goes past its level at a time, a route found is
-    // at most one click longer than proved. It may still have a click too
-    // many: the titles of the levels being widened could be redirects that
-    // meet the other side a click sooner, which asking where they lead (or
-    // which redirects lead to them) tells for far fewer requests than asking
-    // for their links.
+    // What to ask next, or the answer. Each way on is weighed by the
+    // requests it is likely to take, from what has been seen: widening the
+    // start's side (its pages' links), widening the target's (the pages
+    // linking to its pages), or probing whether the start's frontier links
+    // to the target's, which proves in few requests whether the two are a
+    // click apart and never lists the thousands of pages that link to a
+    // well-linked target. A route found ends the search once it is at most
+    // a click longer than proved.
     void step()
     {
         if (m_finished)
@@ -163,45 +237,336 @@ private:
             finish(result(Outcome::Found));
             return;
         }
-        if (m_sides[Forward].exhausted || m_sides[Backward].exhausted) {
-            finish(result(m_best >= 0 ? Outcome::Found : Outcome::Unreachable));
-            return;
-        }
         if (m_requests >= m_limits.maxRequests) {
             finish(result(Outcome::BeyondBound));
             return;
         }
-        if (m_best >= 0) {
-            settleLevel(m_sides[Forward].unsettledCount() <= m_sides[Backward].unsettledCount()
-                            ? Forward
-                            : Backward);
+        if (!targetSettled() && m_sides[Forward].exhausted) {
+            settleTargetSide({m_target});
             return;
         }
-        widen(nextToWiden());
+        if (m_sides[Forward].exhausted || m_sides[Backward].exhausted) {
+            finish(result(m_best >= 0 ? Outcome::Found : Outcome::Unreachable));
+            return;
+        }
+        refreshProbe();
+        if (settleFrontier())
+            return;
+        const double forward = levelCost(Forward);
+        const double backward = levelCost(Backward);
+        const double widening = std::min(forward, backward);
+        const double probing = probeCost();
+        if (probing < widening) {
+            probeStep();
+            return;
+        }
+        if (seekOneClickMore())
+            return;
+        // Else the cheaper question, the target first on a tie: nothing is
+        // proved before it is settled.
+        const double forwardQuestion = questionCost(Forward);
+        const double backwardQuestion = questionCost(Backward);
+        if (forwardQuestion == Unaffordable && backwardQuestion == Unaffordable) {
+            finish(result(Outcome::BeyondBound));
+            return;
+        }
+        widen(forwardQuestion < backwardQuestion
+                      || (forwardQuestion == backwardQuestion && targetSettled())
+                  ? Forward
+                  : Backward);
     }
 
-    // A level begun is finished first. Otherwise the side with fewer titles
-    // left, the target's on a tie, so that the target is the first title
-    // asked about: a target that is a redirect is known by its article only
-    // from then on, and nothing is proved before.
-    Direction nextToWiden() const
+    // Settles the frontier of the side where that takes fewer requests, when
+    // that proves the route found the shortest, or takes few requests
+    // beside a frontier of many titles (a list's links): it proves a click
+    // more, which the meetings that the other side's many titles make count
+    // on.
+    bool settleFrontier()
+    {
+        constexpr qsizetype MostRequests = 2;
+        constexpr qsizetype ManyTitles = 4 * Batch;
+        if (!targetSettled())
+            return false;
+        const QStringList forward = m_sides[Forward].unsettledTitles();
+        const QStringList backward = m_sides[Backward].unsettledTitles();
+        if (forward.isEmpty() || backward.isEmpty())
+            return false;
+        const bool proves = m_best >= 0 && m_best == provenBound() + 2;
+        const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
+        const qsizetype more = std::max(forward.size(), backward.size());
+        // A request more for every two hundred and fifty titles beside.
+        const qsizetype worth = std::max(MostRequests, more / (5 * Batch));
+        if (!proves && (fewer > worth || more <= ManyTitles))
+            return false;
+        if (fifties(backward.size()) <= fifties(forward.size()))
+            settleTargetSide(backward.mid(0, Batch));
+        else
+            settleStartSide(forward.mid(0, Batch));
+        return true;
+    }
+
+    // With the two frontiers probed whole, a route a click longer than
+    // proved passes through a title below one of them: the request likely to
+    // find most such routes is asked. A title that one side reaches meets
+    // the other's titles of the depth that makes up the route; a probe block
+    // tries fifty titles of one side's level against fifty of the other's.
+    bool seekOneClickMore()
     {
         const Side &forward = m_sides[Forward];
         const Side &backward = m_sides[Backward];
-        if (forward.handedOut > 0 || backward.handedOut > 0)
-            return forward.handedOut > 0 ? Forward : Backward;
-        return forward.left() < backward.left() ? Forward : Backward;
+        const int wanted = provenBound() + 1;
+        const double perRequest = m_source.listedPerRequest();
+        const double links = forward.perTitle(LinksGuess);
+        const double forwardCost = questionCost(Forward);
+        const double backwardCost = questionCost(Backward);
+        const double forwardGain =
+            perRequest * double(backward.atDepth(wanted - forward.level - 1)) / forwardCost;
+        const double backwardGain =
+            perRequest * double(forward.atDepth(wanted - backward.level - 1)) / backwardCost;
+        double belowGain = 0;
+        double forwardBelowGain = 0;
+        QStringList belowFroms;
+        QStringList belowTos;
+        QStringList forwardBelowFroms;
+        QStringList forwardBelowTos;
+        if (m_probe.whole) {
+            if (m_probe.belowAsked < backward.below.size()) {
+                belowFroms = m_probe.froms.mid(m_probe.belowFromBlock * Batch, Batch);
+                belowTos = backward.below.mid(m_probe.belowAsked, Batch);
+                belowGain = double(belowFroms.size()) * double(belowTos.size()) * links;
+            }
+            if (m_probe.forwardBelowAsked < forward.below.size()) {
+                forwardBelowFroms = forward.below.mid(m_probe.forwardBelowAsked, Batch);
+                forwardBelowTos = frontierNames().mid(0, Batch);
+                forwardBelowGain =
+                    double(forwardBelowFroms.size()) * double(forwardBelowTos.size()) * links;
+            }
+        }
+        const double best = std::max({forwardGain, backwardGain, belowGain, forwardBelowGain});
+        if (best <= 0)
+            return false;
+        if (best == belowGain) {
+            if (++m_probe.belowFromBlock >= fifties(m_probe.froms.size())) {
+                m_probe.belowFromBlock = 0;
+                m_probe.belowAsked += belowTos.size();
+            }
+            ask(belowFroms, belowTos, false);
+        } else if (best == forwardBelowGain) {
+            m_probe.forwardBelowAsked += forwardBelowFroms.size();
+            ask(forwardBelowFroms, forwardBelowTos, false);
+        } else {
+            widen(best == forwardGain ? Forward : Backward);
+        }
+        return true;
+    }
+
+    int requestsLeft() const { return m_limits.maxRequests - m_requests; }
+
+    double backlinksOf(const Node &node) const
+    {
+        const double seen = m_sides[Backward].perTitle(BacklinksGuess);
+        return std::max({seen, double(node.redirects) * BacklinksPerRedirect, node.atLeast});
+    }
+
+    double listedOf(Direction direction, const QString &title) const
+    {
+        const Side &side = m_sides[direction];
+        return direction == Forward ? side.perTitle(LinksGuess)
+                                    : backlinksOf(*side.nodes.constFind(title));
+    }
+
+    // The requests that finishing the side's level is likely to take.
+    double levelCost(Direction direction) const
+    {
+        const QStringList titles = m_sides[direction].waitingTitles();
+        double entries = 0;
+        for (const QString &title : titles) {
+            const double listed = listedOf(direction, title);
+            if (direction == Backward && (tooLong(title) || listed > MostBacklinkRequests
+                                                                   * double(m_source.listedPerRequest())))
+                return Unaffordable;
+            entries += listed;
+        }
+        const double cost =
+            std::max(double(fifties(titles.size())),
+                     std::ceil(entries / double(m_source.listedPerRequest())));
+        return titles.isEmpty() ? Unaffordable : cost;
+    }
+
+    // The probe of the two frontiers follows the levels.
+    void refreshProbe()
+    {
+        const Side &forward = m_sides[Forward];
+        const Side &backward = m_sides[Backward];
+        if (m_probe.forwardLevel == forward.level && m_probe.backwardLevel == backward.level)
+            return;
+        m_probe = {};
+        m_probe.forwardLevel = forward.level;
+        m_probe.backwardLevel = backward.level;
+        m_probe.froms = forward.waitingTitles();
+    }
+
+    // What finishing the probe is likely to take: the blocks of its round,
+    // and settling the target's frontier.
+    double probeCost() const
+    {
+        if (m_probe.whole || m_probe.froms.isEmpty())
+            return Unaffordable;
+        const Side &backward = m_sides[Backward];
+        const qsizetype settling = fifties(backward.unsettledTitles().size());
+        if (m_probe.started)
+            return double(m_probe.blocks() - m_probe.asked + settling);
+        qsizetype tos = 0;
+        for (const QString &title : backward.frontier)
+            tos += 1 + backward.nodes.constFind(title)->redirects;
+        return double(settling + fifties(m_probe.froms.size()) * fifties(tos));
+    }
+
+    void probeStep()
+    {
+        Side &backward = m_sides[Backward];
+        const QStringList unsettled = backward.unsettledTitles();
+        // A route found needs only the proof that the levels are settled.
+        if (m_best >= 0 && !unsettled.isEmpty()) {
+            settleTargetSide(unsettled.mid(0, Batch));
+            return;
+        }
+        if (m_probe.asked >= m_probe.blocks()) {
+            if (m_probe.started && !unsettled.isEmpty()) {
+                settleTargetSide(unsettled.mid(0, Batch));
+                return;
+            }
+            m_probe.started = true;
+            m_probe.lastRound = unsettled.isEmpty();
+            m_probe.asked = 0;
+            m_probe.tos.clear();
+            for (const QString &name : frontierNames()) {
+                if (!m_probe.probed.contains(name)) {
+                    m_probe.probed.insert(name);
+                    m_probe.tos.append(name);
+                }
+            }
+            if (m_probe.tos.isEmpty()) {
+                m_probe.whole = m_probe.lastRound;
+                step();
+                return;
+            }
+        }
+        const auto [froms, tos] = m_probe.block(m_probe.asked++);
+        ask(froms, tos, true);
+    }
+
+    // Each title of the target's frontier under all its names known: its
+    // article's title and every redirect to it.
+    QStringList frontierNames() const
+    {
+        const Side &backward = m_sides[Backward];
+        QHash<QString, QStringList> names;
+        for (auto it = backward.nodes.cbegin(); it != backward.nodes.cend(); ++it) {
+            if (it->depth == backward.level)
+                names[it->article.isEmpty() ? it.key() : it->article].append(it.key());
+        }
+        QStringList all;
+        QSet<QString> added;
+        for (const QString &title : backward.frontier) {
+            const Node &node = *backward.nodes.constFind(title);
+            for (const QString &name :
+                 QStringList{title} + names.value(node.article.isEmpty() ? title : node.article)) {
+                if (!added.contains(name)) {
+                    added.insert(name);
+                    all.append(name);
+                }
+            }
+        }
+        return all;
+    }
+
+    // A block of the probe of the two frontiers (whole once its last block
+    // is read), or of the titles below the target's.
+    void ask(const QStringList &froms, const QStringList &tos, bool frontiers)
+    {
+        const auto self = shared_from_this();
+        m_source.linksTo(
+            froms, tos,
+            [self, froms, frontiers](const QHash<QString, LinkSource::PageLinks> &pages,
+                                     const QString &error) {
+                if (self->answered(error))
+                    self->readProbe(froms, pages, frontiers);
+            },
+            gate());
+    }
+
+    void readProbe(const QStringList &froms, const QHash<QString, LinkSource::PageLinks> &pages,
+                   bool frontiers)
+    {
+        if (frontiers && m_probe.lastRound && m_probe.asked >= m_probe.blocks())
+            m_probe.whole = true;
+        const Side &backward = m_sides[Backward];
+        for (const QString &from : froms) {
+            const LinkSource::PageLinks page = pages.value(from);
+            learnArticle(from, page.article);
+            const int depth = m_sides[Forward].nodes.value(from).depth;
+            for (const QString &linked : page.links) {
+                const auto node = backward.nodes.constFind(linked);
+                if (node != backward.nodes.cend())
+                    meetAcross(from, linked, depth + 1 + node->depth);
+            }
+        }
+        step();
+    }
+
+    // The titles to ask about next on a side, about a request's worth so
+    // that what it brings weighs in on what comes next (the target's side's
+    // least linked first), and the requests it likely takes; none when that
+    // is more than the requests left, or lists a page linked from very many.
+    std::pair<QStringList, int> nextQuestion(Direction direction) const
+    {
+        const Side &side = m_sides[direction];
+        const double perRequest = m_source.listedPerRequest();
+        QStringList waiting = side.waitingTitles();
+        if (direction == Backward) {
+            std::stable_sort(waiting.begin(), waiting.end(),
+                             [this](const QString &a, const QString &b) {
+                                 return listedOf(Backward, a) < listedOf(Backward, b);
+                             });
+        }
+        QStringList titles;
+        double entries = 0;
+        for (const QString &title : std::as_const(waiting)) {
+            if (direction == Backward && tooLong(title))
+                continue;
+            const double listed = listedOf(direction, title);
+            if (!titles.isEmpty() && (titles.size() == Batch || entries + listed > perRequest))
+                break;
+            titles.append(title);
+            entries += listed;
+        }
+        const int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
+        if (titles.isEmpty() || likely > requestsLeft()
+            || (direction == Backward && likely > MostBacklinkRequests))
+            return {};
+        return {titles, likely};
+    }
+
+    // A page whose list was stopped as too long is not asked for again.
+    bool tooLong(const QString &title) const
+    {
+        return m_sides[Backward].nodes.constFind(title)->tooLong;
+    }
+
+    double questionCost(Direction direction) const
+    {
+        const int likely = nextQuestion(direction).second;
+        return likely > 0 ? double(likely) : Unaffordable;
     }
 
     void widen(Direction direction)
     {
-        Side &side = m_sides[direction];
-        const qsizetype count = affordable(side);
-        if (count < 1) {
+        const auto [titles, likely] = nextQuestion(direction);
+        if (titles.isEmpty()) {
             finish(result(Outcome::BeyondBound));
             return;
         }
-        const QStringList titles = side.handOut(count);
         const auto self = shared_from_this();
         if (direction == Forward) {
             m_source.links(
@@ -212,63 +577,76 @@ private:
                         self->readLinks(titles, pages);
                 },
                 gate());
-        } else {
-            m_source.linksHere(
-                titles,
-                [self, titles](const QHash<QString, LinkSource::Backlinks> &pages,
-                               const QString &error) {
-                    if (self->answered(error))
-                        self->readLinksHere(titles, pages);
-                },
-                gate());
+            return;
         }
+        // Asking for the pages that link to a page far more linked than
+        // guessed is stopped two requests past the guess (one for the pages
+        // linking through its redirects), and the guess raised.
+        const int allowed = std::min(requestsLeft(), likely + 2);
+        m_allowance = m_requests + allowed;
+        m_source.linksHere(
+            titles,
+            [self, titles, allowed](const QHash<QString, LinkSource::Backlinks> &pages,
+                                    const QString &error) {
+                if (self->m_stoppedAtAllowance) {
+                    self->m_stoppedAtAllowance = false;
+                    self->m_allowance = -1;
+                    self->stoppedAsTooLong(titles, allowed, pages);
+                    return;
+                }
+                self->m_allowance = -1;
+                if (self->answered(error))
+                    self->readLinksHere(titles, pages);
+            },
+            gate());
     }
 
-    // As many titles as the requests left are likely to answer whole, one
-    // request kept to settle a level if the titles allow: a question cut
-    // short by the bound teaches nothing.
-    qsizetype affordable(const Side &side) const
+    // The pages read of a list cut short link to the page all the same: they
+    // are reached, the page is not expanded.
+    void stoppedAsTooLong(const QStringList &titles, int allowed,
+                          const QHash<QString, LinkSource::Backlinks> &pages)
     {
-        const qsizetype count = qMin(side.left(), qsizetype(WikiQueries::TitlesPerRequest));
-        if (side.titles == 0 || side.entries == 0)
-            return count;
-        const double perTitle = double(side.entries) / double(side.titles);
-        const auto fitting = [&](int requests) {
-            return qMin(count,
-                        qsizetype(double(requests) * m_source.listedPerRequest() / perTitle));
-        };
-        const int left = m_limits.maxRequests - m_requests;
-        const qsizetype keepingOne = fitting(left - 1);
-        return keepingOne > 0 ? keepingOne : fitting(left);
+        for (const QString &title : titles) {
+            const int depth = m_sides[Backward].nodes.value(title).depth;
+            for (const QString &linking : pages.value(title).articles)
+                reach(Backward, linking, depth + 1, title);
+        }
+        const double atLeast = double(allowed) * m_source.listedPerRequest() * 4
+                               / double(titles.size());
+        for (const QString &title : titles) {
+            Node &node = m_sides[Backward].nodes[title];
+            node.atLeast = std::max(node.atLeast * 4, atLeast);
+            node.tooLong = titles.size() == 1;
+        }
+        step();
     }
 
-    void settleLevel(Direction direction)
+    void settleTargetSide(const QStringList &titles)
     {
-        const QStringList titles =
-            m_sides[direction].unsettledTitles(WikiQueries::TitlesPerRequest);
-        // A level with nothing left to settle would have proved the route
-        // found the shortest.
-        Q_ASSERT(!titles.isEmpty());
         const auto self = shared_from_this();
-        if (direction == Forward) {
-            m_source.articles(
-                titles,
-                [self, titles](const QHash<QString, WikiAnswers::Article> &articles,
-                               const QString &error) {
-                    if (self->answered(error))
-                        self->readArticles(titles, articles);
-                },
-                gate());
-        } else {
-            m_source.names(
-                titles,
-                [self, titles](const QHash<QString, LinkSource::Names> &names,
-                               const QString &error) {
-                    if (self->answered(error))
-                        self->readNames(titles, names);
-                },
-                gate());
-        }
+        m_source.names(
+            titles,
+            [self, titles](const QHash<QString, LinkSource::Names> &names, const QString &error) {
+                if (self->answered(error))
+                    self->readNames(titles, names);
+            },
+            gate());
+    }
+
+    void settleStartSide(const QStringList &titles)
+    {
+        const auto self = shared_from_this();
+        m_source.articles(
+            titles,
+            [self, titles](const QHash<QString, WikiAnswers::Article> &articles,
+                           const QString &error) {
+                if (self->answered(error)) {
+                    for (const QString &title : titles)
+                        self->learnArticle(title, articles.value(title).title);
+                    self->step();
+                }
+            },
+            gate());
     }
 
     // Whether the answer is one to read; the search ends on one cut short or
@@ -289,13 +667,12 @@ private:
     void readLinks(const QStringList &titles, const QHash<QString, LinkSource::PageLinks> &pages)
     {
         Side &side = m_sides[Forward];
-        side.titles += titles.size();
         for (const QString &title : titles) {
             const LinkSource::PageLinks page = pages.value(title);
-            side.entries += page.links.size();
             side.nodes[title].expanded = true;
             learnArticle(title, page.article);
             const int depth = side.nodes.value(title).depth;
+            side.count(depth, page.links.size());
             for (const QString &linked : page.links)
                 reach(Forward, linked, depth + 1, title);
         }
@@ -307,13 +684,12 @@ private:
                        const QHash<QString, LinkSource::Backlinks> &pages)
     {
         Side &side = m_sides[Backward];
-        side.titles += titles.size();
         for (const QString &title : titles) {
             const LinkSource::Backlinks ways = pages.value(title);
-            side.entries += ways.articles.size() + ways.redirects.size();
             side.nodes[title].expanded = true;
             learnNames(title, ways.article, ways.redirects);
             const int depth = side.nodes.value(title).depth;
+            side.count(depth, ways.articles.size());
             for (const QString &linking : ways.articles)
                 reach(Backward, linking, depth + 1, title);
         }
@@ -321,20 +697,10 @@ private:
         step();
     }
 
-    void readArticles(const QStringList &titles,
-                      const QHash<QString, WikiAnswers::Article> &articles)
-    {
-        for (const QString &title : titles)
-            learnArticle(title, articles.value(title).title);
-        m_sides[Forward].descendIfDone();
-        step();
-    }
-
     void readNames(const QStringList &titles, const QHash<QString, LinkSource::Names> &names)
     {
         for (const QString &title : titles)
             learnNames(title, names.value(title).article, names.value(title).redirects);
-        m_sides[Backward].descendIfDone();
         step();
     }
 
@@ -357,12 +723,14 @@ private:
     {
         Node &node = m_sides[Backward].nodes[title];
         node.settled = true;
+        node.redirects = redirects.size();
         const QString named = article.isEmpty() ? title : article;
         const int depth = node.depth;
         const QString link = node.link;
         if (named != title) {
             node.article = named;
             settle(Backward, named, depth, link, named);
+            m_sides[Backward].nodes[named].redirects = redirects.size();
         }
         for (const QString &redirect : redirects)
             settle(Backward, redirect, depth, link, named);
@@ -407,23 +775,46 @@ private:
         const auto backward = m_sides[Backward].nodes.constFind(title);
         if (forward == m_sides[Forward].nodes.cend() || backward == m_sides[Backward].nodes.cend())
             return;
-        const int clicks = forward->depth + backward->depth;
+        meetAcross(title, title, forward->depth + backward->depth);
+    }
+
+    // A route through a title of the start's side and one of the target's,
+    // the same title or one linking to the other.
+    void meetAcross(const QString &forward, const QString &backward, int clicks)
+    {
         if (m_best < 0 || clicks < m_best) {
             m_best = clicks;
-            m_meeting = title;
+            m_meetingForward = forward;
+            m_meetingBackward = backward;
         }
     }
 
-    // No route has this many clicks or fewer. With every level above each
+    // Whether the target's article and the redirects to it are known: until
+    // they are, the route to it under another of its names may be anywhere.
+    bool targetSettled() const
+    {
+        const Node &target = *m_sides[Backward].nodes.constFind(m_target);
+        return target.settled || target.expanded;
+    }
+
+    // No route has this many clicks or fewer; none is proved before the
+    // target is settled. With every level above each
     // side's frontier asked about, a route no longer than the two levels
     // together holds a title that both sides know, unless it passes from one
     // frontier to the other through a redirect, which settling either
-    // frontier whole rules out.
+    // frontier whole rules out; a whole probe of the two frontiers rules out
+    // a click more.
     int provenBound() const
     {
         const Side &forward = m_sides[Forward];
         const Side &backward = m_sides[Backward];
-        const bool settled = forward.unsettledCount() == 0 || backward.unsettledCount() == 0;
+        if (!targetSettled())
+            return -1;
+        if (m_probe.whole && m_probe.forwardLevel == forward.level
+            && m_probe.backwardLevel == backward.level)
+            return forward.level + backward.level + 1;
+        const bool settled =
+            forward.unsettledTitles().isEmpty() || backward.unsettledTitles().isEmpty();
         return forward.level + backward.level - (settled ? 0 : 1);
     }
 
@@ -442,11 +833,13 @@ private:
         if (m_best < 0)
             return {};
         QStringList titles;
-        for (QString title = m_meeting; !title.isEmpty();
+        for (QString title = m_meetingForward; !title.isEmpty();
              title = m_sides[Forward].nodes.value(title).link)
             titles.prepend(shown(title));
-        for (QString title = m_sides[Backward].nodes.value(m_meeting).link; !title.isEmpty();
-             title = m_sides[Backward].nodes.value(title).link)
+        QString title = m_meetingBackward;
+        if (title == m_meetingForward)
+            title = m_sides[Backward].nodes.value(title).link;
+        for (; !title.isEmpty(); title = m_sides[Backward].nodes.value(title).link)
             titles.append(shown(title));
         titles.front() = m_start;
         if (titles.size() > 1)
@@ -478,8 +871,8 @@ private:
         done(result);
     }
 
-    // Counts the requests and holds them to the bound; once the search has
-    // answered, it lets none go.
+    // Counts the requests and holds them to the bound, and a question to
+    // its allowance; once the search has answered, it lets none go.
     LinkSource::Gate gate()
     {
         return [weak = weak_from_this()] {
@@ -488,6 +881,10 @@ private:
                 return false;
             if (self->m_requests >= self->m_limits.maxRequests) {
                 self->m_refused = true;
+                return false;
+            }
+            if (self->m_allowance >= 0 && self->m_requests >= self->m_allowance) {
+                self->m_stoppedAtAllowance = true;
                 return false;
             }
             ++self->m_requests;
@@ -505,13 +902,20 @@ private:
     std::unique_ptr<QTimer, void (*)(QTimer *)> m_deadline{
         new QTimer, [](QTimer *timer) { timer->deleteLater(); }};
     Side m_sides[2];
+    Probe m_probe;
     int m_requests = 0;
+    // The count of requests at which the question being asked is stopped, or
+    // -1 for none but the bound.
+    int m_allowance = -1;
+    bool m_stoppedAtAllowance = false;
     bool m_refused = false;
     bool m_finished = false;
-    // The shortest route found so far, in clicks, and the title where its
-    // two halves meet.
+    // The shortest route found so far, in clicks, and where its two halves
+    // meet: a title that both sides hold, or a title of the start's side and
+    // one of the target's that it links to.
     int m_best = -1;
-    QString m_meeting;
+    QString m_meetingForward;
+    QString m_meetingBackward;
 };
 
 } // namespace

@@ -11,9 +11,13 @@
 // player could have made. A breadth-first search from both ends at once,
 // forward along the pages' links and backward along the pages that link to
 // the target; a link to a redirect is one click, to the redirect's article.
-// It always widens the side with fewer titles left to ask about, fifty titles
-// a question, one request at a time, and stops at its bounds: then it tells
-// how many clicks it has proved a route to need more than, never a guess.
+// Before each request it weighs what each way on would likely cost, from what
+// it has seen: the start's side's links, the target's side's backlinks (never
+// those of a page linked from thousands), or probing whether the start's
+// frontier links to the target's names (pltitles), fifty by fifty. It stops
+// as soon as the route found is proved the shortest, or at its bounds: then
+// it tells how many clicks it has proved a route to need more than, never a
+// guess.
 namespace RouteSearch {
 
 struct Limits

@@ -274,13 +274,37 @@ void pageLinks(WikiApi &api, const QStringList &titles, PageLinksDone done, Gate
         std::move(gate));
 }
 
+void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 PageLinksDone done, Gate gate)
+{
+    QUrlQuery parameters = followingRedirects(linksParameters());
+    parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
+    askLists(
+        api, titles, parameters, QLatin1String("links"), false,
+        [titles, done](const Lists &lists, const QString &error) {
+            QHash<QString, PageLinks> pages;
+            for (const QString &title : titles) {
+                if (lists.speaksOf(title))
+                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
+            }
+            done(pages, error);
+        },
+        std::move(gate));
+}
+
 void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate gate)
 {
     askLists(
         api, titles, followingRedirects(linksHereParameters()), QLatin1String("linkshere"), true,
         [&api, titles, done, gate](const Lists &direct, const QString &error) {
             if (!error.isEmpty()) {
-                done({}, error);
+                QHash<QString, Backlinks> read;
+                for (const QString &title : titles) {
+                    if (direct.speaksOf(title))
+                        read.insert(title, {direct.articles.value(title), direct.entriesOf(title),
+                                            direct.redirectsOf(title)});
+                }
+                done(read, error);
                 return;
             }
             QStringList redirects;

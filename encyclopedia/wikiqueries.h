@@ -75,9 +75,14 @@ void linksHere(WikiApi &api, const QStringList &titles, PageListsDone done);
 // names: a redirect's title gives its article's links. Titles that the
 // answers do not speak of are left out.
 void pageLinks(WikiApi &api, const QStringList &titles, PageLinksDone done, Gate gate = {});
+// The same, the links only to the titles in "to" (fifty at most, taken as
+// written: a link to a redirect to one of them is not listed).
+void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 PageLinksDone done, Gate gate = {});
 // The ways into each page, keyed by the titles as asked (a redirect's title
 // is its article's): a second round of requests asks for the pages that link
-// to the redirects. Titles that the answers do not speak of are left out.
+// to the redirects. Titles that the answers do not speak of are left out. On
+// an error in the first round, the lists as far as they were read, cut short.
 void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate gate = {});
 // Which of the titles in "to" each page of "from" links to, keyed by the
 // titles as asked, fifty of "to" a round: a page asked under a redirect's

@@ -210,8 +210,54 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
         for (const QString &redirect : batch)
             listed.last() += m_here.value(redirect).size();
     }
+    const int direct = count;
     count += requestsFor(listed);
-    send(count, gate, [pages, done](const QString &error) {
+    // Cut short in the first round, a lone title's list as far as the
+    // requests sent went, in the order the API lists it.
+    const int before = m_requests;
+    send(count, gate, [this, titles, pages, done, before, direct](const QString &error) {
+        if (error.isEmpty()) {
+            done(pages, error);
+            return;
+        }
+        const int sent =
+            m_requests - before - (m_failing > before && m_failing <= m_requests ? 1 : 0);
+        QHash<QString, Backlinks> read;
+        if (titles.size() == 1 && sent < direct) {
+            const QString title = titles.front();
+            Backlinks ways{article(title), {}, {}};
+            const QStringList listed = m_here.value(article(title)).mid(0, sent * m_listedPerRequest);
+            for (const QString &page : listed)
+                (isRedirect(page) ? ways.redirects : ways.articles).append(page);
+            read.insert(title, ways);
+        }
+        done(read, error);
+    });
+}
+
+void MemoryLinkSource::linksTo(const QStringList &titles, const QStringList &tos,
+                               PageLinksDone done, Gate gate)
+{
+    QHash<QString, PageLinks> pages;
+    QList<qsizetype> listed;
+    for (const QStringList &batch : batches(titles)) {
+        QSet<QString> articles;
+        for (const QString &title : batch) {
+            QStringList linked;
+            for (const QString &link : linksOf(title)) {
+                if (tos.contains(link))
+                    linked.append(link);
+            }
+            pages.insert(title, {article(title), linked});
+            articles.insert(article(title));
+        }
+        listed.append(0);
+        for (const QString &page : std::as_const(articles)) {
+            for (const QString &link : m_links.value(page))
+                listed.last() += tos.contains(link) ? 1 : 0;
+        }
+    }
+    send(requestsFor(listed), gate, [pages, done](const QString &error) {
         done(error.isEmpty() ? pages : decltype(pages)(), error);
     });
 }

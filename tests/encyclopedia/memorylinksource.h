@@ -44,6 +44,8 @@ public:
     int listedPerRequest() const override { return m_listedPerRequest; }
     void links(const QStringList &titles, PageLinksDone done, Gate gate) override;
     void linksHere(const QStringList &titles, BacklinksDone done, Gate gate) override;
+    void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
+                 Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;

@@ -200,6 +200,55 @@ int sampleDistance(const LinkGraph &graph, const QString &start, const QString &
     return -1;
 }
 
+// A small encyclopedia of the real one's shape, lists of ten entries a
+// request standing for its five hundred: topics of pages linking mostly
+// among themselves, a hub that two pages in five link to (some through its
+// thirty redirects), a hub linked to only through its redirects, a list of
+// a hundred and fifty pages, a stub of one link, and a chain of ten pages
+// that only the last topic's first page leads to.
+QString shapedGraph()
+{
+    constexpr int Pages = 400;
+    constexpr int Topics = 8;
+    QRandomGenerator random(11);
+    QStringList entries;
+    const auto page = [](int i) { return QStringLiteral("Page %1").arg(i); };
+    for (int i = 0; i < 30; ++i)
+        entries << QStringLiteral("Hub alias %1 = Hub").arg(i);
+    for (int i = 0; i < 10; ++i)
+        entries << QStringLiteral("Quiet alias %1 = Quiet hub").arg(i);
+    for (int i = 0; i < Pages; ++i) {
+        QStringList links;
+        const int count = 3 + int(random.bounded(10));
+        for (int link = 0; link < count; ++link) {
+            const int topicMate = int(random.bounded(Pages / Topics)) * Topics + i % Topics;
+            links << page(random.bounded(5) == 0 ? int(random.bounded(Pages)) : topicMate);
+        }
+        if (i % 5 < 2 && i % Topics != 0)
+            links << (i % 3 == 0 ? QStringLiteral("Hub alias %1").arg(i % 30)
+                                 : QStringLiteral("Hub"));
+        if (i % 7 == 0)
+            links << QStringLiteral("Quiet alias %1").arg(i % 10);
+        if (i == Topics - 1)
+            links << QStringLiteral("Far 0");
+        entries << page(i) + QStringLiteral(" > ") + links.join(QStringLiteral(", "));
+    }
+    QStringList hubLinks;
+    for (int i = 0; i < 40; ++i)
+        hubLinks << page(int(random.bounded(Pages)));
+    entries << QStringLiteral("Hub > ") + hubLinks.join(QStringLiteral(", "));
+    entries << QStringLiteral("Quiet hub > ") + page(1);
+    QStringList listed;
+    for (int i = 0; i < 150; ++i)
+        listed << page(int(random.bounded(Pages)));
+    entries << QStringLiteral("List > ") + listed.join(QStringLiteral(", "));
+    entries << QStringLiteral("Stub > ") + page(17);
+    for (int i = 0; i + 1 < 10; ++i)
+        entries << QStringLiteral("Far %1 > Far %2").arg(i).arg(i + 1);
+    entries << QStringLiteral("Far 9");
+    return entries.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 // The shortest route between two articles, searched over graphs held in
@@ -216,6 +265,8 @@ private slots:
     void shortestOnRandomGraphs();
     void boundsAndFailures_data();
     void boundsAndFailures();
+    void realShape_data();
+    void realShape();
     void timeBoundAnswersAndStopsAsking();
     void cancelledSearchNeverAnswers();
     void sampleEncyclopedia_data();
@@ -361,9 +412,9 @@ void TestRouteSearch::boundsAndFailures_data()
 
     // The start's fifty links each lead to forty more, the first also to one
     // of the target's sixty linking pages: the start's level would take five
-    // requests. With one left, ten of its titles are asked about, in a
-    // question answered whole, which finds a route of three clicks, one more
-    // than proved; with two left, where the other titles lead settles it.
+    // requests. Probing whether the start's links link to the target's
+    // linking pages takes one, and finds the route; without it, only that
+    // no route has one click is proved.
     QStringList hubs;
     QStringList entries;
     for (int i = 0; i < 50; ++i) {
@@ -380,8 +431,8 @@ void TestRouteSearch::boundsAndFailures_data()
         entries << QStringLiteral("L%1 > T").arg(i);
     const QString wide = entries.join(QStringLiteral("; ")) + QStringLiteral("; T");
     QTest::newRow("a level too wide for the requests left")
-        << wide << 3 << 0 << Outcome::BeyondBound << 1 << 3 << 3;
-    QTest::newRow("a level too wide, settled") << wide << 4 << 0 << Outcome::Found << -1 << 4 << 3;
+        << wide << 2 << 0 << Outcome::BeyondBound << 1 << 2 << -1;
+    QTest::newRow("a level too wide, probed") << wide << 3 << 0 << Outcome::Found << -1 << 3 << 3;
 }
 
 void TestRouteSearch::boundsAndFailures()
@@ -409,6 +460,64 @@ void TestRouteSearch::boundsAndFailures()
     QCOMPARE(result.clicks(), clicks);
     if (clicks >= 0)
         QCOMPARE(source.routeFault(result.route, start, target), QString());
+    QCOMPARE(result.error, outcome == Outcome::Failed ? "Database is locked" : QString());
+}
+
+void TestRouteSearch::realShape_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("maxRequests");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<Outcome>("outcome");
+    // Found: the requests the search takes at most, far fewer than listing
+    // what the case is about would.
+    QTest::addColumn<int>("mostRequests");
+
+    // Listing the hub's backlinks, through its redirects too, would take
+    // some twenty requests.
+    QTest::newRow("a hub target") << "Page 8" << "Hub" << 40 << 0 << Outcome::Found << 8;
+    // Fifteen requests list the start's own links.
+    QTest::newRow("a list start") << "List" << "Page 203" << 40 << 0 << Outcome::Found << 20;
+    QTest::newRow("a stub start") << "Stub" << "Page 42" << 40 << 0 << Outcome::Found << 12;
+    // A request for each of its ten redirects would be ten.
+    QTest::newRow("a hub reached only through its redirects")
+        << "Page 12" << "Quiet hub" << 40 << 0 << Outcome::Found << 6;
+    QTest::newRow("a route longer than the bound")
+        << "Page 2" << "Far 9" << 8 << 0 << Outcome::BeyondBound << 0;
+    QTest::newRow("an error midway") << "Page 8" << "Page 203" << 40 << 3 << Outcome::Failed << 0;
+}
+
+// On a graph of the real encyclopedia's shape, every answer is what a plain
+// breadth-first search tells, in few requests: a well-linked target's
+// backlinks are never listed, nor are the redirects to it asked one by one.
+void TestRouteSearch::realShape()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, target);
+    QFETCH(int, maxRequests);
+    QFETCH(int, failing);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, mostRequests);
+
+    MemoryLinkSource source(shapedGraph());
+    source.setListedPerRequest(10);
+    if (failing > 0)
+        source.failRequest(failing, QStringLiteral("Database is locked"));
+    const RouteSearch::Result result = search(source, start, target, {maxRequests, 10000});
+    const int distance = source.distance(start, target);
+    const QString what = describe(result) + QStringLiteral("; distance %1").arg(distance);
+    QVERIFY2(result.outcome == outcome, qPrintable(what));
+    QVERIFY(distance > 0);
+    QCOMPARE(source.requests(), result.requests);
+    QVERIFY2(result.requests <= maxRequests, qPrintable(what));
+    if (outcome == Outcome::Found) {
+        QCOMPARE(result.clicks(), distance);
+        QCOMPARE(source.routeFault(result.route, start, target), QString());
+        QVERIFY2(result.requests <= mostRequests, qPrintable(what));
+        return;
+    }
+    QVERIFY2(result.moreThanClicks < distance, qPrintable(what));
     QCOMPARE(result.error, outcome == Outcome::Failed ? "Database is locked" : QString());
 }
 

@@ -173,6 +173,8 @@ void TestWikiApi::pagesAskedUnderRedirects()
     // The pages linking to the redirect are a second request.
     QCOMPARE(m_encyclopedia->apiRequests().size() - before, 2);
 
+    // A page's article and the redirects to it are one request.
+    const qsizetype beforeNames = m_encyclopedia->apiRequests().size();
     Outcome<QHash<QString, WikiQueries::Names>> names;
     WikiQueries::names(*m_api, {"USA", "Coffee"}, names.callback());
     QVERIFY(names.wait());
@@ -180,6 +182,22 @@ void TestWikiApi::pagesAskedUnderRedirects()
     QCOMPARE(names.value->value("USA").article, QStringLiteral("United States"));
     QCOMPARE(names.value->value("USA").redirects, QStringList{"USA"});
     QCOMPARE(names.value->value("Coffee").redirects, QStringList());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeNames, 1);
+
+    // The links only to the titles named, as written: the redirect's own
+    // title is not its article's.
+    const qsizetype beforeLinksTo = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, WikiQueries::PageLinks>> linksTo;
+    WikiQueries::pageLinksTo(*m_api, {"USA", "North America", "Coffee"},
+                             {"Wheat", "Milk", "USA", "Nowhere land"}, linksTo.callback());
+    QVERIFY(linksTo.wait());
+    QCOMPARE(linksTo.error, QString());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeLinksTo, 1);
+    QCOMPARE(linksTo.value->value("USA").article, QStringLiteral("United States"));
+    QCOMPARE(linksTo.value->value("USA").links, QStringList{"Wheat"});
+    QCOMPARE(linksTo.value->value("Coffee").links, QStringList{"Milk"});
+    QVERIFY(linksTo.value->value("North America").links.contains(QStringLiteral("USA")));
+    QVERIFY(!linksTo.value->value("North America").links.contains(QStringLiteral("Wheat")));
 }
 
 // More than fifty titles to look for go in rounds of fifty; a redirect's

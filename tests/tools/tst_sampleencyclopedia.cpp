@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 #include <queue>
 
 namespace {
@@ -224,6 +225,7 @@ private slots:
     void generatedGraph_data();
     void generatedGraph();
     void generatedGraphServed();
+    void generatedGraphOfTheRealShape();
 
 private:
     SampleEncyclopedia m_encyclopedia{11};
@@ -618,6 +620,8 @@ void TestSampleEncyclopedia::programPrintsItsAddress_data()
         << 0;
     QTest::newRow("generated encyclopedia")
         << QStringList{"--graph", "300", "--graph-links", "12"} << "http" << 300 << 12;
+    QTest::newRow("generated encyclopedia of the real shape")
+        << QStringList{"--graph", "3000", "--shape", "real"} << "http" << 3000 << -85;
 }
 
 void TestSampleEncyclopedia::programPrintsItsAddress()
@@ -650,8 +654,11 @@ void TestSampleEncyclopedia::programPrintsItsAddress()
     const QList<Response> responses = readResponses(socket, 1);
     QCOMPARE(responses.size(), 1);
     SampleEncyclopedia same(11);
+    // Negative links per page stand for the real shape's.
     if (graphPages > 0)
-        same.generateGraph(graphPages, graphLinks, 11);
+        same.generateGraph(graphPages, std::abs(graphLinks), 11,
+                           graphLinks < 0 ? GraphGenerator::Shape::Real
+                                          : GraphGenerator::Shape::Uniform);
     QCOMPARE(responses.at(0).headers.value("location"),
              "/wiki/" + QUrl::toPercentEncoding(same.nextRandomArticle()));
     server.kill();
@@ -1394,6 +1401,109 @@ void TestSampleEncyclopedia::generatedGraphServed()
     QVERIFY(responses.at(1).body.contains("<link rel=\"canonical\" href=\""
                                           + server.articleUrl("Main_Page").toEncoded() + "\">"));
     QCOMPARE(responses.at(2).status, 404);
+}
+
+// The real shape: links spread wide with a few lists of thousands, some
+// pages linked from very many with redirects to them, made the same from the
+// same seed; the API answers pltitles and the redirect lists about it, and
+// Special:Random never leads to a redirect.
+void TestSampleEncyclopedia::generatedGraphOfTheRealShape()
+{
+    constexpr int Pages = 30000;
+    SampleEncyclopedia server(3);
+    server.generateGraph(Pages, 85, 3, GraphGenerator::Shape::Real);
+    QVERIFY(server.listen());
+    const LinkGraph &graph = server.linkGraph();
+    QVERIFY(graph.writtenCount() > Pages);
+    QCOMPARE(server.articleTitles().size(), Pages);
+
+    QList<qsizetype> links;
+    qsizetype lists = 0;
+    qint32 mostLinked = 0;
+    for (qint32 page = 0; page < Pages; ++page) {
+        QVERIFY(!graph.has(page, LinkGraph::Redirect));
+        links << qsizetype(graph.links(page).size());
+        if (links.last() >= 2000) {
+            ++lists;
+            QVERIFY2(links.last() <= 5000 && graph.title(page).startsWith("List of "),
+                     qPrintable(graph.title(page)));
+        }
+        if (graph.linksHere(page).size() > graph.linksHere(mostLinked).size())
+            mostLinked = page;
+    }
+    std::sort(links.begin(), links.end());
+    const double mean = double(std::accumulate(links.begin(), links.end(), qsizetype(0))) / Pages;
+    const qsizetype median = links.at(Pages / 2);
+    QVERIFY2(median >= 35 && median <= 55, qPrintable(QString::number(median)));
+    QVERIFY2(mean >= 70 && mean <= 100, qPrintable(QString::number(mean)));
+    QCOMPARE(lists, Pages / 3000);
+    const double share = double(graph.linksHere(mostLinked).size()) / Pages;
+    QVERIFY2(share >= 0.05, qPrintable(QString::number(share)));
+
+    QStringList redirects;
+    for (qint32 page = Pages; page < graph.writtenCount(); ++page) {
+        QVERIFY(graph.has(page, LinkGraph::Redirect));
+        QCOMPARE(graph.links(page).size(), size_t(1));
+        QVERIFY(graph.links(page).front() < Pages / 100);
+        QCOMPARE(graph.length(page),
+                 qint32(GraphGenerator::pageMarkup(graph, page).toUtf8().size()));
+        if (graph.links(page).front() == 0)
+            redirects << graph.title(page);
+    }
+    QVERIFY(redirects.size() >= 100);
+    for (qint32 page = 0; page < 50; ++page)
+        QCOMPARE(graph.length(page),
+                 qint32(GraphGenerator::pageMarkup(graph, page).toUtf8().size()));
+
+    const LinkGraph again = GraphGenerator::generate(Pages, 85, 3, GraphGenerator::Shape::Real);
+    QCOMPARE(again.writtenCount(), graph.writtenCount());
+    for (qint32 page = 0; page < graph.writtenCount(); ++page)
+        QVERIFY(std::ranges::equal(again.links(page), graph.links(page)));
+
+    const QString top = graph.title(0);
+    QStringList named;
+    for (const QJsonObject &answer :
+         askUntilComplete(m_network, server,
+                          Query + titlesParameter({top}) + "&prop=redirects&rdlimit=max")) {
+        for (const QJsonValue &redirect : answer["query"]["pages"][0]["redirects"].toArray())
+            named << redirect["title"].toString();
+    }
+    named.sort();
+    redirects.sort();
+    QCOMPARE(named, redirects);
+
+    // Of a page linking to the most linked page and to one of its
+    // redirects, the links to those two only.
+    qint32 linking = -1;
+    for (const qint32 page : graph.linksHere(0)) {
+        const auto its = graph.links(page);
+        if (!graph.has(page, LinkGraph::Redirect)
+            && std::ranges::any_of(its, [&](qint32 link) { return link >= Pages; })) {
+            linking = page;
+            break;
+        }
+    }
+    QVERIFY(linking >= 0);
+    QStringList alias;
+    for (const qint32 link : graph.links(linking)) {
+        if (link >= Pages)
+            alias << graph.title(link);
+    }
+    const ApiReply only = askApi(m_network, server,
+                                 Query + titlesParameter({graph.title(linking)})
+                                     + "&prop=links&pllimit=max&pltitles="
+                                     + QUrl::toPercentEncoding(top + u'|' + alias.front()));
+    QStringList shown;
+    for (const QJsonValue &link : only.json["query"]["pages"][0]["links"].toArray())
+        shown << link["title"].toString();
+    QStringList expected{top, alias.front()};
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return dbKey(a) < dbKey(b); });
+    QCOMPARE(shown, expected);
+
+    // A redirect's title shows its article's page.
+    const QStringList page = linksOnPage(m_network, server, redirects.front());
+    QCOMPARE(page.size(), qsizetype(graph.links(0).size()));
 }
 
 QTEST_MAIN(TestSampleEncyclopedia)

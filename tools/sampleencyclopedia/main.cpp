@@ -43,7 +43,13 @@ int main(int argc, char *argv[])
         QStringLiteral("graph-links"),
         QStringLiteral("Links a page of the made-up encyclopedia has on average."),
         QStringLiteral("count"), QStringLiteral("85"));
-    parser.addOptions({tls, roundTrip, setupRoundTrips, graph, graphLinks});
+    const QCommandLineOption graphShape(
+        QStringLiteral("shape"),
+        QStringLiteral("Shape of the made-up encyclopedia: uniform (every page about as many "
+                       "links) or real (links spread as on the real encyclopedia, list pages, "
+                       "topics, redirects to the most linked pages)."),
+        QStringLiteral("shape"), QStringLiteral("uniform"));
+    parser.addOptions({tls, roundTrip, setupRoundTrips, graph, graphLinks, graphShape});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -62,9 +68,11 @@ int main(int argc, char *argv[])
     const int linksPerPage = parser.value(graphLinks).toInt(&graphLinksOk);
     if (!portOk || !seedOk || !roundTripOk || !setupOk || args.size() > 2 || !graphOk
         || graphPages < 0 || (parser.isSet(graph) && graphPages == 0) || !graphLinksOk
-        || linksPerPage < 0) {
+        || linksPerPage < 0
+        || (parser.value(graphShape) != u"uniform" && parser.value(graphShape) != u"real")) {
         QTextStream(stderr) << "usage: sample-encyclopedia [--tls] [--round-trip ms] "
-                               "[--setup-round-trips count] [--graph pages [--graph-links count]] "
+                               "[--setup-round-trips count] "
+                               "[--graph pages [--graph-links count] [--shape uniform|real]] "
                                "[port] [seed]\n";
         return 2;
     }
@@ -73,7 +81,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(graph)) {
         QElapsedTimer clock;
         clock.start();
-        encyclopedia.generateGraph(graphPages, linksPerPage, seed);
+        encyclopedia.generateGraph(graphPages, linksPerPage, seed,
+                                   parser.value(graphShape) == u"real"
+                                       ? GraphGenerator::Shape::Real
+                                       : GraphGenerator::Shape::Uniform);
         QTextStream(stderr) << "Made " << encyclopedia.linkGraph().writtenCount() << " pages with "
                             << encyclopedia.linkGraph().linkCount() << " links in "
                             << clock.elapsed() << " ms\n";

@@ -174,14 +174,17 @@ void SampleEncyclopedia::holdApiAnswers(bool hold)
     m_holdingApi = hold;
 }
 
-void SampleEncyclopedia::generateGraph(int pages, int linksPerPage, quint32 seed)
+void SampleEncyclopedia::generateGraph(int pages, int linksPerPage, quint32 seed,
+                                       GraphGenerator::Shape shape)
 {
-    m_graph = GraphGenerator::generate(pages, linksPerPage, seed);
+    m_graph = GraphGenerator::generate(pages, linksPerPage, seed, shape);
     m_generated = true;
     m_randomTitles.clear();
     m_randomTitles.reserve(m_graph.writtenCount());
-    for (qint32 page = 0; page < m_graph.writtenCount(); ++page)
-        m_randomTitles.append(addressTitle(m_graph.title(page)));
+    for (qint32 page = 0; page < m_graph.writtenCount(); ++page) {
+        if (!m_graph.has(page, LinkGraph::Redirect))
+            m_randomTitles.append(addressTitle(m_graph.title(page)));
+    }
 }
 
 const LinkGraph &SampleEncyclopedia::linkGraph() const
@@ -276,6 +279,13 @@ HttpResponse SampleEncyclopedia::respondToGeneratedPage(const QString &title) co
     const qint32 page = m_graph.find(QString(title).replace(u'_', u' '));
     if (page < 0 || m_graph.has(page, LinkGraph::Missing))
         return HttpResponse::html(404, m_articles.missingPage(title));
+    // A redirect's title shows its article, as the real encyclopedia shows it.
+    if (m_graph.has(page, LinkGraph::Redirect)) {
+        const qint32 article = m_graph.links(page).front();
+        return HttpResponse::html(200, m_articles.pageOf(addressTitle(m_graph.title(article)),
+                                                         GraphGenerator::pageMarkup(m_graph, article),
+                                                         origin()));
+    }
     return HttpResponse::html(
         200, m_articles.pageOf(title, GraphGenerator::pageMarkup(m_graph, page), origin()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/sampleencyclopedia/articlecollection.h"
+#include "tools/sampleencyclopedia/graphgenerator.h"
 #include "tools/sampleencyclopedia/httpconnection.h"
 #include "tools/sampleencyclopedia/linkgraph.h"
 
@@ -80,9 +81,11 @@ public:
     void holdApiAnswers(bool hold);
 
     // Stands for a large encyclopedia from now on: pages made up from the
-    // seed (GraphGenerator) served under /wiki/, by Special:Random and the
-    // API, instead of the bundled articles.
-    void generateGraph(int pages, int linksPerPage, quint32 seed);
+    // seed (GraphGenerator) in the shape asked for, served under /wiki/, by
+    // Special:Random (articles only) and the API, instead of the bundled
+    // articles.
+    void generateGraph(int pages, int linksPerPage, quint32 seed,
+                       GraphGenerator::Shape shape = GraphGenerator::Shape::Uniform);
     // The pages and links that the API answers about.
     const LinkGraph &linkGraph() const;
 
