@@ -3,7 +3,9 @@
 # and no fewer, as its target_link_libraries lines. Its table "Where each
 # behaviour lives": every file or folder a row names is there, and every name
 # the row gives to look for stands in one of the row's files, so that a
-# newcomer who follows a row finds what it promises.
+# newcomer who follows a row finds what it promises. And every path that the
+# page's prose names in backquotes (`folder/file.h`, `folder/file.*`,
+# `folder/`) is there, build outputs aside.
 #   cmake -DSOURCE_DIR=<project root> -P checkmap.cmake
 cmake_minimum_required(VERSION 3.21)
 file(READ "${SOURCE_DIR}/docs/architecture.md" map)
@@ -54,6 +56,27 @@ foreach(row IN LISTS libraryRows)
     string(APPEND faults "\n  ${library} links \"${linked}\", the map says \"${said}\"")
   endif()
 endforeach()
+# Every path named anywhere on the page.
+string(REGEX MATCHALL "`[A-Za-z0-9_.*-]+/[A-Za-z0-9_./*-]*`" namedPaths "${map}")
+list(REMOVE_DUPLICATES namedPaths)
+foreach(path IN LISTS namedPaths)
+  string(REPLACE "`" "" path "${path}")
+  if(path MATCHES "^build")
+    continue()
+  endif()
+  if(path MATCHES "/$")
+    set(found "")
+    if(IS_DIRECTORY "${SOURCE_DIR}/${path}")
+      set(found "${path}")
+    endif()
+  else()
+    file(GLOB found "${SOURCE_DIR}/${path}")
+  endif()
+  if(NOT found)
+    string(APPEND faults "\n  ${path}: named on the page, no such file")
+  endif()
+endforeach()
+
 string(FIND "${map}" "## Where each behaviour lives" begin)
 if(begin EQUAL -1)
   message(FATAL_ERROR "docs/architecture.md has no table of behaviours")
