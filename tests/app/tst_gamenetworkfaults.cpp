@@ -245,7 +245,9 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Iliad"));
     server.stop();
-    QTRY_VERIFY(host->gameLog().endsWith(ConnectionLog::Lost));
+    // The start draw's failure at the unreachable encyclopedia may be logged
+    // before the loss or after it.
+    QTRY_VERIFY(host->gameLog().contains(ConnectionLog::Lost));
     game.close();
     QCOMPARE(host->restarts, 1);
     QVERIFY(timeToEnd(host) < EndBoundMs);
