@@ -244,6 +244,9 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     TForm2 &game = host->windows->game;
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Iliad"));
+    // The target shows at once, the window's own connection comes later: a
+    // loss before it is a connection that failed, which is no loss.
+    QTRY_VERIFY(game.Vortex1->Registered());
     server.stop();
     // The start draw's failure at the unreachable encyclopedia may be logged
     // before the loss or after it.
