@@ -242,8 +242,13 @@ void TestGameNetworkFaults::closedWhileWaitingToReconnect()
     TForm2 &game = host->windows->game;
     QTRY_COMPARE(game.findChild<QLabel *>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Iliad"));
+    // The target shows at once, the window's own connection comes later: a
+    // loss before it is a connection that failed, which is no loss.
+    QTRY_VERIFY(game.Vortex1->Registered());
     server.stop();
-    QTRY_VERIFY(host->gameLog().endsWith(ConnectionLog::Lost));
+    // The start draw's failure at the unreachable encyclopedia may be logged
+    // before the loss or after it.
+    QTRY_VERIFY(host->gameLog().contains(ConnectionLog::Lost));
     game.close();
     QCOMPARE(host->restarts, 1);
     QVERIFY(timeToEnd(host) < EndBoundMs);
