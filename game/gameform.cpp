@@ -250,6 +250,9 @@ void TForm2::buildPagePanel()
                                                               QHeaderView::Stretch);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&m_session->standings(), signal, this, &TForm2::showWhoIsHere);
+    // A new player's nick may be wider than those before.
+    connect(&m_session->standings(), &QAbstractItemModel::rowsInserted, m_standingsView,
+            &QTableView::resizeColumnsToContents);
     connect(&m_session->standings(), &QAbstractItemModel::dataChanged, this,
             &TForm2::showWhoIsHere);
 

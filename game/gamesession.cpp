@@ -324,7 +324,9 @@ void GameSession::setOut()
 
 void GameSession::userJoined(const QString &nickname, const QString &channel)
 {
-    if (!m_client.SameName(channel, m_gameChannel))
+    // Once the host has opened its next game under the same name, who comes
+    // into the channel comes for that race.
+    if (!m_client.SameName(channel, m_gameChannel) || m_nextGame)
         return;
     const QString folded = m_client.FoldName(nickname);
     if (m_awaited.remove(folded) && m_awaited.isEmpty())
@@ -332,12 +334,13 @@ void GameSession::userJoined(const QString &nickname, const QString &channel)
     const Race::Player *known = race().find(nickname);
     if (known && !known->inRace)
         known = nullptr;
-    if (known || m_seenInChannel.contains(folded))
+    // A player back after the race is over has nothing to tell.
+    if (!known && !m_seenInChannel.contains(folded))
+        log(GameLog::joined(nickname));
+    else if (!race().isOver())
         log(GameLog::backInGame(nickname, known && !known->path.isEmpty()
                                               ? RaceRules::singleLine(known->path.last())
                                               : QString()));
-    else
-        log(GameLog::joined(nickname));
     m_seenInChannel.insert(folded);
     race().joined(nickname);
     raceChanged();
@@ -770,8 +773,9 @@ void GameSession::keepRace()
 // the page and the standings show from now on.
 void GameSession::writeRace()
 {
-    const QDateTime endedAt = QDateTime::currentDateTimeUtc();
-    const qint64 at = now();
+    // The page is kept as it was drawn at the end, its clocks stopped there.
+    const QDateTime endedAt = QDateTime::fromMSecsSinceEpoch(m_endedAt, Qt::UTC);
+    const qint64 at = m_endedAt;
     const RaceResults::LinkReview *review = m_review ? &*m_review : nullptr;
     const QString host = hostNick();
     if (const std::optional<RaceHistory::PastRace> kept = RaceHistory::fromRecord(
