@@ -80,6 +80,7 @@ bool nextRaces()
         follower.windows->game.Button1->click();
     }
     QList<qint64> untilAllOnStart;
+    QList<qint64> drawing;
     for (int round = 0; round < Rounds; ++round) {
         TForm2 &game = host.windows->game;
         if (!waitFor([&] {
@@ -99,7 +100,18 @@ bool nextRaces()
         QElapsedTimer clock;
         clock.start();
         host.gameControl<QPushButton>(QStringLiteral("NextRace"))->click();
+        // The host's part that the start draw takes: from its next game's
+        // arrival in the channel to the start it drew.
+        qint64 inChannelAt = -1;
+        qint64 drawnAt = -1;
         if (!waitFor([&] {
+                if (host.restarts > restartsBefore.at(0)) {
+                    const GameSession &next = host.windows->game.session();
+                    if (inChannelAt < 0 && next.phase() >= GameSession::Phase::Waiting)
+                        inChannelAt = clock.elapsed();
+                    if (drawnAt < 0 && !next.StartArticle().isEmpty())
+                        drawnAt = clock.elapsed();
+                }
                 for (std::size_t i = 0; i < copies.size(); ++i)
                     if (copies.at(i)->restarts == restartsBefore.at(i)
                         || !copies.at(i)->windows->game.session().Started())
@@ -108,8 +120,12 @@ bool nextRaces()
             }))
             return false;
         untilAllOnStart.append(clock.elapsed());
+        if (inChannelAt >= 0 && drawnAt >= inChannelAt)
+            drawing.append(drawnAt - inChannelAt);
     }
     printFigures("next race, every follower on the new start:", untilAllOnStart);
+    if (!drawing.isEmpty())
+        printFigures("  of which the host's start draw:", drawing);
     return true;
 }
 

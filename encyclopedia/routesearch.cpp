@@ -562,7 +562,10 @@ private:
 
     void widen(Direction direction)
     {
-        const auto [titles, likely] = nextQuestion(direction);
+        // Named apart, not bound as a pair: the answers' lambdas capture them.
+        const std::pair<QStringList, int> question = nextQuestion(direction);
+        const QStringList titles = question.first;
+        const int likely = question.second;
         if (titles.isEmpty()) {
             finish(result(Outcome::BeyondBound));
             return;
