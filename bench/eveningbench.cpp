@@ -80,7 +80,8 @@ bool nextRaces()
         follower.windows->game.Button1->click();
     }
     QList<qint64> untilAllOnStart;
-    QList<qint64> drawing;
+    QList<qint64> hostInChannel;
+    QList<qint64> followersOpened;
     for (int round = 0; round < Rounds; ++round) {
         TForm2 &game = host.windows->game;
         if (!waitFor([&] {
@@ -100,18 +101,21 @@ bool nextRaces()
         QElapsedTimer clock;
         clock.start();
         host.gameControl<QPushButton>(QStringLiteral("NextRace"))->click();
-        // The host's part that the start draw takes: from its next game's
-        // arrival in the channel to the start it drew.
+        // Where the time goes: the host's next game in its channel, its
+        // advertisement heard and the followers' windows open on their way.
+        bool hostAfresh = false;
         qint64 inChannelAt = -1;
-        qint64 drawnAt = -1;
+        qint64 openedAt = -1;
         if (!waitFor([&] {
-                if (host.restarts > restartsBefore.at(0)) {
-                    const GameSession &next = host.windows->game.session();
-                    if (inChannelAt < 0 && next.phase() >= GameSession::Phase::Waiting)
-                        inChannelAt = clock.elapsed();
-                    if (drawnAt < 0 && !next.StartArticle().isEmpty())
-                        drawnAt = clock.elapsed();
-                }
+                const GameSession &next = host.windows->game.session();
+                if (host.restarts > restartsBefore.at(0)
+                    && next.phase() == GameSession::Phase::Connecting)
+                    hostAfresh = true;
+                if (inChannelAt < 0 && hostAfresh && next.phase() >= GameSession::Phase::Waiting)
+                    inChannelAt = clock.elapsed();
+                if (openedAt < 0 && copies.at(1)->restarts > restartsBefore.at(1)
+                    && copies.at(2)->restarts > restartsBefore.at(2))
+                    openedAt = clock.elapsed();
                 for (std::size_t i = 0; i < copies.size(); ++i)
                     if (copies.at(i)->restarts == restartsBefore.at(i)
                         || !copies.at(i)->windows->game.session().Started())
@@ -120,12 +124,12 @@ bool nextRaces()
             }))
             return false;
         untilAllOnStart.append(clock.elapsed());
-        if (inChannelAt >= 0 && drawnAt >= inChannelAt)
-            drawing.append(drawnAt - inChannelAt);
+        hostInChannel.append(inChannelAt);
+        followersOpened.append(openedAt);
     }
     printFigures("next race, every follower on the new start:", untilAllOnStart);
-    if (!drawing.isEmpty())
-        printFigures("  of which the host's start draw:", drawing);
+    printFigures("  the host's next game in its channel:", hostInChannel);
+    printFigures("  the followers' windows open:", followersOpened);
     return true;
 }
 
