@@ -15,9 +15,8 @@
 #include "ui/windowframe.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,7 +32,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -498,9 +497,9 @@ void TForm2::showResults(const QString &pageUrl, const QJsonObject &pageData)
     Button4->setEnabled(false);
     if (m_session->IsHost()) {
         NextPanel->show();
-        for (QWidget *control : {static_cast<QWidget *>(NextLabel), static_cast<QWidget *>(NextTargetEdit),
-                                 static_cast<QWidget *>(NextRace)})
-            control->show();
+        NextLabel->show();
+        NextTargetEdit->show();
+        NextRace->show();
     }
 }
 
