@@ -28,6 +28,7 @@ public:
     using BacklinksDone = WikiQueries::BacklinksDone;
     using Names = WikiQueries::Names;
     using NamesDone = WikiQueries::NamesDone;
+    using TitlesDone = WikiQueries::TitlesDone;
 
     virtual ~LinkSource() = default;
 
@@ -53,6 +54,9 @@ public:
     // as asked; a redirect's title is read as its article, and links to it.
     virtual void linksAmong(const QStringList &froms, const QStringList &tos,
                             PageListsDone done) = 0;
+    // The articles that an article links to, asked by its own title: each
+    // link to a redirect followed, in a request for each list's worth.
+    virtual void linkedArticles(const QString &article, TitlesDone done, Gate gate) = 0;
     // The article each title names, redirects followed.
     virtual void articles(const QStringList &titles, ArticlesDone done, Gate gate) = 0;
     // The article each title names and the redirects to it, keyed by the
@@ -77,6 +81,7 @@ public:
     void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
                  Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
+    void linkedArticles(const QString &article, TitlesDone done, Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -568,6 +568,17 @@ private:
             return;
         }
         const auto self = shared_from_this();
+        if (direction == Forward && titles.size() == 1 && isArticle(titles.front())) {
+            const QString title = titles.front();
+            m_source.linkedArticles(
+                title,
+                [self, title](const QStringList &articles, const QString &error) {
+                    if (self->answered(error))
+                        self->readLinkedArticles(title, articles);
+                },
+                gate());
+            return;
+        }
         if (direction == Forward) {
             m_source.links(
                 titles,
@@ -675,6 +686,30 @@ private:
             side.count(depth, page.links.size());
             for (const QString &linked : page.links)
                 reach(Forward, linked, depth + 1, title);
+        }
+        side.descendIfDone();
+        step();
+    }
+
+    // A title of the start's side known to be an article's own: its links
+    // can be asked for as the articles they lead to.
+    bool isArticle(const QString &title) const
+    {
+        const Node &node = *m_sides[Forward].nodes.constFind(title);
+        return node.settled && node.article.isEmpty();
+    }
+
+    // The links of one article, as the articles they lead to: the titles
+    // reached are settled at once.
+    void readLinkedArticles(const QString &title, const QStringList &articles)
+    {
+        Side &side = m_sides[Forward];
+        side.nodes[title].expanded = true;
+        const int depth = side.nodes.value(title).depth;
+        side.count(depth, articles.size());
+        for (const QString &linked : articles) {
+            reach(Forward, linked, depth + 1, title);
+            side.nodes[linked].settled = true;
         }
         side.descendIfDone();
         step();

@@ -72,6 +72,17 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
     }
 }
 
+QStringList pageTitles(const QJsonObject &reply)
+{
+    QStringList titles;
+    for (const QJsonValue &page : queryArray(reply, QLatin1String("pages"))) {
+        const QString title = page.toObject().value(QLatin1String("title")).toString();
+        if (!title.isEmpty())
+            titles.append(title);
+    }
+    return titles;
+}
+
 bool continuation(const QJsonObject &reply, QUrlQuery &next)
 {
     const QJsonObject more = reply.value(QLatin1String("continue")).toObject();

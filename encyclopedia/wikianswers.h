@@ -31,6 +31,9 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
                   QHash<QString, QStringList> &pages,
                   QHash<QString, QStringList> *redirects = nullptr);
 
+// The titles of the pages that the answer lists, as a generator made them.
+QStringList pageTitles(const QJsonObject &reply);
+
 // The parameters that ask for the rest of an answer, or false when it is
 // whole.
 bool continuation(const QJsonObject &reply, QUrlQuery &next);

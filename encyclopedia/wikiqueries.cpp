@@ -365,6 +365,25 @@ void redirectsTo(WikiApi &api, const QString &title, TitlesDone done)
     });
 }
 
+void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate)
+{
+    QUrlQuery parameters = followingRedirects({});
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("links"));
+    parameters.addQueryItem(QStringLiteral("gplnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("gpllimit"), QStringLiteral("max"));
+    auto pages = std::make_shared<QStringList>();
+    askInBatches(
+        api, {title}, parameters,
+        [pages](const QJsonObject &reply, const QStringList &) {
+            *pages += WikiAnswers::pageTitles(reply);
+        },
+        [pages, done](const QString &error) {
+            pages->removeDuplicates();
+            done(*pages, error);
+        },
+        std::move(gate));
+}
+
 void randomPages(WikiApi &api, int count, RandomDone done)
 {
     QUrlQuery parameters;

@@ -96,6 +96,11 @@ void names(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate = 
 // The titles that redirect to a page (articles only), continued until whole.
 using TitlesDone = std::function<void(const QStringList &titles, const QString &error)>;
 void redirectsTo(WikiApi &api, const QString &title, TitlesDone done);
+// The pages that an article links to (asked by the article's own title, not
+// a redirect's), each link to a redirect followed to its article
+// (generator=links): in as many requests as its list of links takes, the
+// articles they lead to known at once.
+void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate = {});
 // Random articles, with their length and whether they are disambiguation
 // pages.
 void randomPages(WikiApi &api, int count, RandomDone done);

@@ -293,6 +293,18 @@ void MemoryLinkSource::linksAmong(const QStringList &froms, const QStringList &t
     });
 }
 
+void MemoryLinkSource::linkedArticles(const QString &title, TitlesDone done, Gate gate)
+{
+    QStringList linked;
+    for (const QString &link : m_links.value(title))
+        linked.append(article(link));
+    linked.removeDuplicates();
+    const int count = requestsFor({m_links.value(title).size()});
+    send(count, gate, [linked, done](const QString &error) {
+        done(error.isEmpty() ? linked : QStringList(), error);
+    });
+}
+
 void MemoryLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     QHash<QString, WikiAnswers::Article> found;
