@@ -31,6 +31,11 @@ void WikiLinkSource::linkedArticles(const QString &article, TitlesDone done, Gat
     WikiQueries::linkedArticles(m_api, article, std::move(done), std::move(gate));
 }
 
+void WikiLinkSource::linkingNames(const QStringList &titles, NamesDone done, Gate gate)
+{
+    WikiQueries::linkingNames(m_api, titles, std::move(done), std::move(gate));
+}
+
 void WikiLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     WikiQueries::resolve(m_api, titles, std::move(done), std::move(gate));

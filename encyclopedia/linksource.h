@@ -57,6 +57,10 @@ public:
     // The articles that an article links to, asked by its own title: each
     // link to a redirect followed, in a request for each list's worth.
     virtual void linkedArticles(const QString &article, TitlesDone done, Gate gate) = 0;
+    // The articles that link to any of the titles (fifty at most, a
+    // redirect's title read as the redirect's own page), each with the
+    // redirects to it, keyed by its title: five hundred of them a request.
+    virtual void linkingNames(const QStringList &titles, NamesDone done, Gate gate) = 0;
     // The article each title names, redirects followed.
     virtual void articles(const QStringList &titles, ArticlesDone done, Gate gate) = 0;
     // The article each title names and the redirects to it, keyed by the
@@ -82,6 +86,7 @@ public:
                  Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void linkedArticles(const QString &article, TitlesDone done, Gate gate) override;
+    void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

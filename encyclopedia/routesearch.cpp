@@ -50,6 +50,10 @@ struct Node
     // hold at least, once asking for it was stopped as too long.
     qsizetype redirects = 0;
     double atLeast = 0;
+    // Backward, once asked about: the redirects to its article, and the
+    // entries its list held.
+    QStringList names;
+    qsizetype listed = -1;
     // Backward: asked for alone, its list was stopped as too long.
     bool tooLong = false;
 };
@@ -292,14 +296,15 @@ private:
         if (forward.isEmpty() || backward.isEmpty())
             return false;
         const bool proves = m_best >= 0 && m_best == provenBound() + 2;
-        const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
+        const qsizetype fewer =
+            std::min(fifties(forward.size()), qsizetype(backwardSettling(backward)));
         const qsizetype more = std::max(forward.size(), backward.size());
         // A request more for every two hundred and fifty titles beside.
         const qsizetype worth = std::max(MostRequests, more / (5 * Batch));
         if (!proves && (fewer > worth || more <= ManyTitles))
             return false;
-        if (fifties(backward.size()) <= fifties(forward.size()))
-            settleTargetSide(backward.mid(0, Batch));
+        if (backwardSettling(backward) <= double(fifties(forward.size())))
+            settleTargetFrontier(backward);
         else
             settleStartSide(forward.mid(0, Batch));
         return true;
@@ -413,13 +418,13 @@ private:
         if (m_probe.whole || m_probe.froms.isEmpty())
             return Unaffordable;
         const Side &backward = m_sides[Backward];
-        const qsizetype settling = fifties(backward.unsettledTitles().size());
+        const double settling = backwardSettling(backward.unsettledTitles());
         if (m_probe.started)
-            return double(m_probe.blocks() - m_probe.asked + settling);
+            return double(m_probe.blocks() - m_probe.asked) + settling;
         qsizetype tos = 0;
         for (const QString &title : backward.frontier)
             tos += 1 + backward.nodes.constFind(title)->redirects;
-        return double(settling + fifties(m_probe.froms.size()) * fifties(tos));
+        return settling + double(fifties(m_probe.froms.size()) * fifties(tos));
     }
 
     void probeStep()
@@ -428,12 +433,12 @@ private:
         const QStringList unsettled = backward.unsettledTitles();
         // A route found needs only the proof that the levels are settled.
         if (m_best >= 0 && !unsettled.isEmpty()) {
-            settleTargetSide(unsettled.mid(0, Batch));
+            settleTargetFrontier(unsettled);
             return;
         }
         if (m_probe.asked >= m_probe.blocks()) {
             if (m_probe.started && !unsettled.isEmpty()) {
-                settleTargetSide(unsettled.mid(0, Batch));
+                settleTargetFrontier(unsettled);
                 return;
             }
             m_probe.started = true;
@@ -632,6 +637,125 @@ private:
         step();
     }
 
+    // The titles that ask for the pages linking to an expanded page of the
+    // target's side: its article's and its redirects'.
+    QStringList namesOf(const QString &title) const
+    {
+        const Node &node = *m_sides[Backward].nodes.constFind(title);
+        return QStringList{node.article.isEmpty() ? title : node.article} + node.names;
+    }
+
+    // The unsettled titles of the target's frontier grouped by the expanded
+    // page they link to, when listing the pages linking to it names them
+    // faster than asking for them fifty a request; the rest apart.
+    struct Settling
+    {
+        QList<QStringList> groups;
+        QList<qsizetype> entries;
+        QList<qsizetype> covered;
+        QStringList apart;
+    };
+
+    Settling settlingOf(const QStringList &unsettled) const
+    {
+        const Side &side = m_sides[Backward];
+        const double perRequest = m_source.listedPerRequest();
+        QHash<QString, qsizetype> children;
+        QStringList parents;
+        for (const QString &title : unsettled) {
+            const QString &link = side.nodes.constFind(title)->link;
+            const auto parent = side.nodes.constFind(link);
+            if (link.isEmpty() || !parent->expanded || parent->listed < 0
+                || m_listedForNames.contains(link))
+                continue;
+            if (!children.contains(link))
+                parents.append(link);
+            ++children[link];
+        }
+        Settling made;
+        QStringList group;
+        qsizetype entries = 0;
+        qsizetype covered = 0;
+        const auto close = [&] {
+            if (group.isEmpty())
+                return;
+            const double requests = std::max(1.0, std::ceil(double(entries) / perRequest));
+            if (double(covered) / requests > double(Batch)) {
+                made.groups.append(group);
+                made.entries.append(entries);
+                made.covered.append(covered);
+            }
+            group.clear();
+            entries = 0;
+            covered = 0;
+        };
+        QSet<QString> grouped;
+        for (const QString &parent : std::as_const(parents)) {
+            const QStringList names = namesOf(parent);
+            if (group.size() + names.size() > Batch)
+                close();
+            if (names.size() > Batch)
+                continue;
+            group += names;
+            entries += side.nodes.constFind(parent)->listed;
+            covered += children.value(parent);
+        }
+        close();
+        for (const QStringList &titles : std::as_const(made.groups)) {
+            for (const QString &title : titles)
+                grouped.insert(title);
+        }
+        for (const QString &title : unsettled) {
+            const Node &node = *side.nodes.constFind(title);
+            const auto parent = side.nodes.constFind(node.link);
+            if (node.link.isEmpty() || parent == side.nodes.cend()
+                || !grouped.contains(parent->article.isEmpty() ? node.link : parent->article))
+                made.apart.append(title);
+        }
+        return made;
+    }
+
+    // The requests that settling the titles of the target's frontier likely
+    // takes.
+    double backwardSettling(const QStringList &unsettled) const
+    {
+        const Settling settling = settlingOf(unsettled);
+        double requests = double(fifties(settling.apart.size()));
+        for (const qsizetype entries : settling.entries)
+            requests += std::max(1.0, std::ceil(double(entries) / m_source.listedPerRequest()));
+        return requests;
+    }
+
+    // Settles a part of the target's frontier: the pages linking to the
+    // pages that most of it links to, with the redirects to each, or fifty
+    // of its titles.
+    void settleTargetFrontier(const QStringList &unsettled)
+    {
+        const Settling settling = settlingOf(unsettled);
+        if (settling.groups.isEmpty()) {
+            settleTargetSide(unsettled.mid(0, Batch));
+            return;
+        }
+        const QStringList titles = settling.groups.front();
+        for (const QString &title : titles)
+            m_listedForNames.insert(title);
+        const auto self = shared_from_this();
+        m_source.linkingNames(
+            titles,
+            [self](const QHash<QString, LinkSource::Names> &names, const QString &error) {
+                if (!self->answered(error))
+                    return;
+                Side &side = self->m_sides[Backward];
+                for (auto it = names.cbegin(); it != names.cend(); ++it) {
+                    const auto node = side.nodes.constFind(it.key());
+                    if (node != side.nodes.cend() && !node->settled && !node->expanded)
+                        self->learnNames(it.key(), it.key(), it->redirects);
+                }
+                self->step();
+            },
+            gate());
+    }
+
     void settleTargetSide(const QStringList &titles)
     {
         const auto self = shared_from_this();
@@ -722,6 +846,7 @@ private:
         for (const QString &title : titles) {
             const LinkSource::Backlinks ways = pages.value(title);
             side.nodes[title].expanded = true;
+            side.nodes[title].listed = ways.articles.size() + ways.redirects.size();
             learnNames(title, ways.article, ways.redirects);
             const int depth = side.nodes.value(title).depth;
             side.count(depth, ways.articles.size());
@@ -759,6 +884,7 @@ private:
         Node &node = m_sides[Backward].nodes[title];
         node.settled = true;
         node.redirects = redirects.size();
+        node.names = redirects;
         const QString named = article.isEmpty() ? title : article;
         const int depth = node.depth;
         const QString link = node.link;
@@ -939,6 +1065,9 @@ private:
     Side m_sides[2];
     Probe m_probe;
     int m_requests = 0;
+    // The pages of the target's side whose lists were asked for the names
+    // of the pages linking to them.
+    QSet<QString> m_listedForNames;
     // The count of requests at which the question being asked is stopped, or
     // -1 for none but the bound.
     int m_allowance = -1;

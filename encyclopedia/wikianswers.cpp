@@ -83,6 +83,18 @@ QStringList pageTitles(const QJsonObject &reply)
     return titles;
 }
 
+QSet<QString> redirectPages(const QJsonObject &reply)
+{
+    QSet<QString> titles;
+    for (const QJsonValue &page : queryArray(reply, QLatin1String("pages"))) {
+        const QJsonObject object = page.toObject();
+        const QString title = object.value(QLatin1String("title")).toString();
+        if (!title.isEmpty() && object.value(QLatin1String("redirect")).toBool())
+            titles.insert(title);
+    }
+    return titles;
+}
+
 bool continuation(const QJsonObject &reply, QUrlQuery &next)
 {
     const QJsonObject more = reply.value(QLatin1String("continue")).toObject();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -33,6 +34,8 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
 
 // The titles of the pages that the answer lists, as a generator made them.
 QStringList pageTitles(const QJsonObject &reply);
+// Those of them that prop=info flags as redirects.
+QSet<QString> redirectPages(const QJsonObject &reply);
 
 // The parameters that ask for the rest of an answer, or false when it is
 // whole.

@@ -2,6 +2,7 @@
 
 #include "encyclopedia/wikiapi.h"
 
+#include <QSet>
 #include <QUrlQuery>
 
 #include <memory>
@@ -380,6 +381,40 @@ void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate ga
         [pages, done](const QString &error) {
             pages->removeDuplicates();
             done(*pages, error);
+        },
+        std::move(gate));
+}
+
+void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
+{
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("linkshere"));
+    parameters.addQueryItem(QStringLiteral("glhnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("glhlimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("info|redirects"));
+    parameters.addQueryItem(QStringLiteral("rdnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("rdlimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("rdprop"), QStringLiteral("title"));
+    auto lists = std::make_shared<QHash<QString, QStringList>>();
+    auto redirectPages = std::make_shared<QSet<QString>>();
+    askInBatches(
+        api, titles, parameters,
+        [lists, redirectPages](const QJsonObject &reply, const QStringList &) {
+            for (const QString &title : WikiAnswers::pageTitles(reply))
+                (*lists)[title];
+            *redirectPages += WikiAnswers::redirectPages(reply);
+            WikiAnswers::addPageLists(reply, QLatin1String("redirects"), *lists);
+        },
+        [lists, redirectPages, done](const QString &error) {
+            QHash<QString, Names> pages;
+            for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
+                if (!redirectPages->contains(it.key())) {
+                    QStringList redirects = *it;
+                    redirects.removeDuplicates();
+                    pages.insert(it.key(), {it.key(), redirects});
+                }
+            }
+            done(pages, error);
         },
         std::move(gate));
 }

@@ -101,6 +101,11 @@ void redirectsTo(WikiApi &api, const QString &title, TitlesDone done);
 // (generator=links): in as many requests as its list of links takes, the
 // articles they lead to known at once.
 void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate = {});
+// The articles that link to any of the titles (generator=linkshere: a
+// redirect's title is the redirect's own page), each with the redirects to
+// it, keyed by its title: the names of up to five hundred pages a request,
+// where asking for them by their titles takes a request for each fifty.
+void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate = {});
 // Random articles, with their length and whether they are disambiguation
 // pages.
 void randomPages(WikiApi &api, int count, RandomDone done);

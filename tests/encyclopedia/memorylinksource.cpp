@@ -305,6 +305,30 @@ void MemoryLinkSource::linkedArticles(const QString &title, TitlesDone done, Gat
     });
 }
 
+void MemoryLinkSource::linkingNames(const QStringList &titles, NamesDone done, Gate gate)
+{
+    // A request for each list's worth of pages, and one more for each
+    // list's worth of their redirects beyond the first.
+    QHash<QString, Names> pages;
+    int count = 0;
+    QStringList linking;
+    for (const QString &title : titles)
+        linking += m_here.value(title);
+    for (qsizetype at = 0; at < linking.size() || at == 0; at += m_listedPerRequest) {
+        qsizetype redirects = 0;
+        for (const QString &page : linking.mid(at, m_listedPerRequest)) {
+            if (isRedirect(page) || pages.contains(page))
+                continue;
+            pages.insert(page, {page, redirectsTo(page)});
+            redirects += pages.value(page).redirects.size();
+        }
+        count += qMax(1, int((redirects + m_listedPerRequest - 1) / m_listedPerRequest));
+    }
+    send(count, gate, [pages, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    });
+}
+
 void MemoryLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     QHash<QString, WikiAnswers::Article> found;

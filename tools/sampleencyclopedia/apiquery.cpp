@@ -274,6 +274,9 @@ QJsonObject ApiQuery::query()
         if (generator == u"links") {
             generatorKey = QStringLiteral("gplcontinue");
             generateLinks(query, generatorStart, generatorNext);
+        } else if (generator == u"linkshere") {
+            generatorKey = QStringLiteral("glhcontinue");
+            generateLinksHere(generatorStart, generatorNext);
         } else if (generator == u"random") {
             if (titles)
                 fail(QStringLiteral("invalidparammix"),
@@ -664,6 +667,76 @@ void ApiQuery::generateLinks(QJsonObject &query, QString &startedAt, QString &ne
     }
     if (!redirects.isEmpty())
         query.insert(QStringLiteral("redirects"), redirects);
+}
+
+// The pages that link to the titles (redirects among them), in the order
+// prop=linkshere lists them, stand for the titles.
+void ApiQuery::generateLinksHere(QString &startedAt, QString &next)
+{
+    const QString module = QStringLiteral("linkshere");
+    const int most = limit(QStringLiteral("glhlimit"), module, 10);
+    const bool articles = asksForArticles(QStringLiteral("glhnamespace"), module);
+    parameter(QStringLiteral("glhprop"));
+    startedAt = parameter(QStringLiteral("glhcontinue"));
+    if (!isSet(QStringLiteral("titles")) || !articles)
+        return;
+    QJsonObject asked;
+    addTitles(asked);
+    QList<const Entry *> targets;
+    for (const Entry &entry : std::as_const(m_pages)) {
+        if (entry.invalidReason.isEmpty() && entry.page >= 0)
+            targets.append(&entry);
+    }
+    std::sort(targets.begin(), targets.end(), [](const Entry *a, const Entry *b) {
+        return LinkGraph::dbKey(a->title) < LinkGraph::dbKey(b->title);
+    });
+    const bool byTitle = targets.size() > 1;
+    QByteArray fromKey;
+    qint32 fromId = 0;
+    if (!startedAt.isEmpty()) {
+        const QStringList parts = startedAt.split(u'|');
+        const auto id = parts.size() == (byTitle ? 2 : 1) ? parseInt(parts.last()) : std::nullopt;
+        if (!id)
+            failContinuation();
+        fromId = *id;
+        if (byTitle)
+            fromKey = parts.first().toUtf8();
+    }
+    QList<qint32> generated;
+    for (const Entry *entry : std::as_const(targets)) {
+        const QByteArray key = LinkGraph::dbKey(entry->title);
+        if (!startedAt.isEmpty() && byTitle && key < fromKey)
+            continue;
+        const auto here = m_graph.linksHere(entry->page);
+        auto first = here.begin();
+        if (!startedAt.isEmpty() && (!byTitle || key == fromKey)) {
+            first = std::partition_point(here.begin(), here.end(), [&](qint32 source) {
+                return m_graph.pageId(source) < fromId;
+            });
+        }
+        for (auto it = first; it != here.end(); ++it) {
+            if (generated.size() == most) {
+                const QString id = QString::number(m_graph.pageId(*it));
+                next = byTitle ? QString::fromUtf8(key) + u'|' + id : id;
+                break;
+            }
+            generated.append(*it);
+        }
+        if (!next.isEmpty())
+            break;
+    }
+    m_pages.clear();
+    QSet<qint32> listed;
+    for (const qint32 page : std::as_const(generated)) {
+        if (listed.contains(page))
+            continue;
+        listed.insert(page);
+        Entry entry;
+        entry.page = page;
+        entry.title = m_graph.title(page);
+        entry.key = m_graph.pageId(page);
+        m_pages.append(entry);
+    }
 }
 
 // The pages leading to each title (linking to it, or redirecting to it), by

@@ -15,8 +15,8 @@ class QRandomGenerator;
 // One request to the encyclopedia's API (/w/api.php) and its answer, as
 // MediaWiki answers what the game asks of action=query: titles with their
 // normalizations and redirects, prop=links (pltitles among its parameters),
-// linkshere, redirects, info and pageprops, generator=random and generator=links
-// (over the titles asked), continuation,
+// linkshere, redirects, info and pageprops, generator=random, generator=links and
+// generator=linkshere (over the titles asked), continuation,
 // and the errors and warnings of bad parameters, in formatversion 2 or the
 // older 1. Errors are answers too, an "error" object, as the real API gives
 // them. A redirect is flagged as the real API flags it, by prop=info.
@@ -52,6 +52,7 @@ private:
     void addTitles(QJsonObject &query);
     void generateRandom(QString &startedAt, QString &next);
     void generateLinks(QJsonObject &query, QString &startedAt, QString &next);
+    void generateLinksHere(QString &startedAt, QString &next);
     void addInfo();
     void addPageProps();
     void addLinks(QJsonObject &continuation);
