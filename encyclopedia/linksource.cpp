@@ -36,6 +36,12 @@ void WikiLinkSource::linkingNames(const QStringList &titles, NamesDone done, Gat
     WikiQueries::linkingNames(m_api, titles, std::move(done), std::move(gate));
 }
 
+void WikiLinkSource::linksBeyond(const QStringList &titles, const QStringList &tos,
+                                 LinksBeyondDone done, Gate gate)
+{
+    WikiQueries::linksBeyond(m_api, titles, tos, std::move(done), std::move(gate));
+}
+
 void WikiLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     WikiQueries::resolve(m_api, titles, std::move(done), std::move(gate));

@@ -29,6 +29,7 @@ public:
     using Names = WikiQueries::Names;
     using NamesDone = WikiQueries::NamesDone;
     using TitlesDone = WikiQueries::TitlesDone;
+    using LinksBeyondDone = WikiQueries::LinksBeyondDone;
 
     virtual ~LinkSource() = default;
 
@@ -57,6 +58,12 @@ public:
     // The articles that an article links to, asked by its own title: each
     // link to a redirect followed, in a request for each list's worth.
     virtual void linkedArticles(const QString &article, TitlesDone done, Gate gate) = 0;
+    // Which of tos (fifty at most, read literally) each article two clicks
+    // from the titles links to: the titles are articles' own (fifty at
+    // most), their links followed to the articles; only the articles that
+    // link to some of tos, and the redirects followed on the way.
+    virtual void linksBeyond(const QStringList &titles, const QStringList &tos,
+                             LinksBeyondDone done, Gate gate) = 0;
     // The articles that link to any of the titles (fifty at most, a
     // redirect's title read as the redirect's own page), each with the
     // redirects to it, keyed by its title: five hundred of them a request.
@@ -87,6 +94,8 @@ public:
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
     void linkedArticles(const QString &article, TitlesDone done, Gate gate) override;
     void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
+    void linksBeyond(const QStringList &titles, const QStringList &tos, LinksBeyondDone done,
+                     Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -166,6 +166,14 @@ struct Probe
     qsizetype belowAsked = 0;
     qsizetype belowFromBlock = 0;
     qsizetype forwardBelowAsked = 0;
+    // Beyond a whole probe: the titles of the start's frontier whose links'
+    // pages were probed against this round's fifty names of the target's.
+    qsizetype beyondRound = 0;
+    QSet<QString> beyondAsked;
+    // The links a title of the start's frontier is taken to have when so
+    // asked, learnt from the requests that the last question took; none
+    // before the first.
+    double beyondLinks = 0;
 
     qsizetype blocks() const { return fifties(froms.size()) * fifties(tos.size()); }
 
@@ -347,10 +355,35 @@ private:
                     double(forwardBelowFroms.size()) * double(forwardBelowTos.size()) * links;
             }
         }
-        const double best = std::max({forwardGain, backwardGain, belowGain, forwardBelowGain});
+        QStringList beyondTitles;
+        QStringList beyondTos;
+        double beyondGain = 0;
+        if (m_probe.whole) {
+            const QStringList names = frontierNames();
+            for (; beyondTitles.isEmpty() && m_probe.beyondRound < fifties(names.size());) {
+                beyondTitles = beyondParents(m_probe.beyondLinks > 0 ? m_probe.beyondLinks : links);
+                if (beyondTitles.isEmpty()) {
+                    ++m_probe.beyondRound;
+                    m_probe.beyondAsked.clear();
+                }
+            }
+            // Against a few names, listing the links' own links is as good
+            // and keeps them.
+            constexpr qsizetype FewNames = 10;
+            if (!beyondTitles.isEmpty() && names.size() >= FewNames) {
+                beyondTos = names.mid(m_probe.beyondRound * Batch, Batch);
+                beyondGain = perRequest * links * double(beyondTos.size());
+            }
+        }
+        const double best =
+            std::max({forwardGain, backwardGain, belowGain, forwardBelowGain, beyondGain});
         if (best <= 0)
             return false;
-        if (best == belowGain) {
+        if (best == beyondGain) {
+            for (const QString &title : std::as_const(beyondTitles))
+                m_probe.beyondAsked.insert(title);
+            askBeyond(beyondTitles, beyondTos);
+        } else if (best == belowGain) {
             if (++m_probe.belowFromBlock >= fifties(m_probe.froms.size())) {
                 m_probe.belowFromBlock = 0;
                 m_probe.belowAsked += belowTos.size();
@@ -366,6 +399,94 @@ private:
     }
 
     int requestsLeft() const { return m_limits.maxRequests - m_requests; }
+
+    // Articles of the start's frontier whose links are about a request's
+    // worth, not yet asked beyond in this round.
+    QStringList beyondParents(double links) const
+    {
+        QStringList titles;
+        double entries = 0;
+        for (const QString &title : m_probe.froms) {
+            if (m_probe.beyondAsked.contains(title) || !isArticle(title))
+                continue;
+            if (!titles.isEmpty()
+                && (titles.size() == Batch || entries + links > m_source.listedPerRequest()))
+                break;
+            titles.append(title);
+            entries += links;
+        }
+        return titles;
+    }
+
+    // Whether the pages that the titles link to link to the names of the
+    // target's frontier: a route a click longer than proved. The page of the
+    // titles that links to one that does is asked for after.
+    void askBeyond(const QStringList &titles, const QStringList &tos)
+    {
+        const auto self = shared_from_this();
+        const int before = m_requests;
+        m_source.linksBeyond(
+            titles, tos,
+            [self, titles, before](const QHash<QString, QStringList> &pages,
+                                   const QHash<QString, QString> &redirects,
+                                   const QString &error) {
+                if (!self->answered(error))
+                    return;
+                // One request: the titles had fewer links than a request's
+                // worth, so that twice as many go next time.
+                const double perRequest = self->m_source.listedPerRequest();
+                const int used = self->m_requests - before;
+                self->m_probe.beyondLinks =
+                    used <= 1 ? perRequest / double(2 * titles.size())
+                              : double(used) * perRequest / double(titles.size());
+                if (pages.isEmpty()) {
+                    self->step();
+                    return;
+                }
+                QStringList names;
+                for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+                    names.append(it.key());
+                for (auto it = redirects.cbegin(); it != redirects.cend(); ++it) {
+                    if (pages.contains(*it))
+                        names.append(it.key());
+                }
+                names = names.mid(0, Batch);
+                self->m_source.linksTo(
+                    titles, names,
+                    [self, titles, pages, redirects](
+                        const QHash<QString, LinkSource::PageLinks> &linking,
+                        const QString &error) {
+                        if (self->answered(error))
+                            self->readBeyond(titles, linking, pages, redirects);
+                    },
+                    self->gate());
+            },
+            gate());
+    }
+
+    void readBeyond(const QStringList &titles,
+                    const QHash<QString, LinkSource::PageLinks> &linking,
+                    const QHash<QString, QStringList> &pages,
+                    const QHash<QString, QString> &redirects)
+    {
+        Side &forward = m_sides[Forward];
+        const Side &backward = m_sides[Backward];
+        for (const QString &title : titles) {
+            const int depth = forward.nodes.value(title).depth;
+            for (const QString &name : linking.value(title).links) {
+                const QString page = redirects.value(name, name);
+                reach(Forward, page, depth + 1, title);
+                forward.nodes[page].settled = true;
+                const int clicks = forward.nodes.value(page).depth + 1;
+                for (const QString &linked : pages.value(page)) {
+                    const auto node = backward.nodes.constFind(linked);
+                    if (node != backward.nodes.cend())
+                        meetAcross(page, linked, clicks + node->depth);
+                }
+            }
+        }
+        step();
+    }
 
     double backlinksOf(const Node &node) const
     {

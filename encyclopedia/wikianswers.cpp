@@ -83,6 +83,11 @@ QStringList pageTitles(const QJsonObject &reply)
     return titles;
 }
 
+QHash<QString, QString> redirectsFollowed(const QJsonObject &reply)
+{
+    return mapping(reply, QLatin1String("redirects"));
+}
+
 QSet<QString> redirectPages(const QJsonObject &reply)
 {
     QSet<QString> titles;

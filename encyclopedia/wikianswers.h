@@ -34,6 +34,8 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
 
 // The titles of the pages that the answer lists, as a generator made them.
 QStringList pageTitles(const QJsonObject &reply);
+// The redirects that the answer followed, each to its article.
+QHash<QString, QString> redirectsFollowed(const QJsonObject &reply);
 // Those of them that prop=info flags as redirects.
 QSet<QString> redirectPages(const QJsonObject &reply);
 

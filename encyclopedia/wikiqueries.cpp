@@ -385,6 +385,36 @@ void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate ga
         std::move(gate));
 }
 
+void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 LinksBeyondDone done, Gate gate)
+{
+    QUrlQuery parameters = followingRedirects(linksParameters());
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("links"));
+    parameters.addQueryItem(QStringLiteral("gplnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("gpllimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
+    auto pages = std::make_shared<QHash<QString, QStringList>>();
+    auto redirects = std::make_shared<QHash<QString, QString>>();
+    askInBatches(
+        api, titles, parameters,
+        [pages, redirects](const QJsonObject &reply, const QStringList &) {
+            WikiAnswers::addPageLists(reply, QLatin1String("links"), *pages);
+            redirects->insert(WikiAnswers::redirectsFollowed(reply));
+        },
+        [pages, redirects, done](const QString &error) {
+            QHash<QString, QStringList> linking;
+            for (auto it = pages->cbegin(); it != pages->cend(); ++it) {
+                if (!it->isEmpty()) {
+                    QStringList links = *it;
+                    links.removeDuplicates();
+                    linking.insert(it.key(), links);
+                }
+            }
+            done(linking, *redirects, error);
+        },
+        std::move(gate));
+}
+
 void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
 {
     QUrlQuery parameters;

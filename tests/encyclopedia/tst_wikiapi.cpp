@@ -227,6 +227,26 @@ void TestWikiApi::listsAsPages()
     QCOMPARE(linking.value->value("United States").redirects, QStringList{"USA"});
     QCOMPARE(linking.value->value("North America").redirects, QStringList());
     QVERIFY(!linking.value->contains(QStringLiteral("USA")));
+
+    // Two clicks from Coffee through Milk, and from North America through
+    // the redirect USA to the United States, which links to Wheat.
+    const qsizetype beforeBeyond = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, QStringList>> beyond;
+    QHash<QString, QString> followed;
+    WikiQueries::linksBeyond(
+        *m_api, {"Coffee", "North America"}, {"Cow", "Wheat", "Nowhere land"},
+        [&](const QHash<QString, QStringList> &pages, const QHash<QString, QString> &redirects,
+            const QString &error) {
+            followed = redirects;
+            beyond.callback()(pages, error);
+        });
+    QVERIFY(beyond.wait());
+    QCOMPARE(beyond.error, QString());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeBeyond, 1);
+    QCOMPARE(beyond.value->value("Milk"), QStringList{"Cow"});
+    QCOMPARE(beyond.value->value("United States"), QStringList{"Wheat"});
+    QVERIFY(!beyond.value->contains(QStringLiteral("Forest")));
+    QCOMPARE(followed.value("USA"), QStringLiteral("United States"));
 }
 
 // More than fifty titles to look for go in rounds of fifty; a redirect's
