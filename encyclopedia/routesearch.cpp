@@ -175,7 +175,15 @@ struct Probe
     // before the first.
     double beyondLinks = 0;
 
-    qsizetype blocks() const { return fifties(froms.size()) * fifties(tos.size()); }
+    // The start's frontier is the start's own links, probed all at once
+    // through the start (generator=links), in this many requests a block.
+    bool throughStart = false;
+    qsizetype requestsPerBlock = 1;
+
+    qsizetype blocks() const
+    {
+        return (throughStart ? 1 : fifties(froms.size())) * fifties(tos.size());
+    }
 
     // Block by block, fifty of the target's side at a time against every
     // fifty of the start's, the target's own names first.
@@ -530,6 +538,12 @@ private:
         m_probe.forwardLevel = forward.level;
         m_probe.backwardLevel = backward.level;
         m_probe.froms = forward.waitingTitles();
+        if (forward.level == 1 && m_startLinks > 0 && isArticle(m_start)) {
+            const auto perBlock = qsizetype(
+                std::ceil(double(m_startLinks) / double(m_source.listedPerRequest())));
+            m_probe.throughStart = perBlock < fifties(m_probe.froms.size());
+            m_probe.requestsPerBlock = perBlock;
+        }
     }
 
     // What finishing the probe is likely to take: the blocks of its round,
@@ -540,12 +554,14 @@ private:
             return Unaffordable;
         const Side &backward = m_sides[Backward];
         const double settling = backwardSettling(backward.unsettledTitles());
+        const double perBlock = double(m_probe.requestsPerBlock);
         if (m_probe.started)
-            return double(m_probe.blocks() - m_probe.asked) + settling;
+            return double(m_probe.blocks() - m_probe.asked) * perBlock + settling;
         qsizetype tos = 0;
         for (const QString &title : backward.frontier)
             tos += 1 + backward.nodes.constFind(title)->redirects;
-        return settling + double(fifties(m_probe.froms.size()) * fifties(tos));
+        const qsizetype fromBlocks = m_probe.throughStart ? 1 : fifties(m_probe.froms.size());
+        return settling + double(fromBlocks * fifties(tos)) * perBlock;
     }
 
     void probeStep()
@@ -578,8 +594,43 @@ private:
                 return;
             }
         }
+        if (m_probe.throughStart) {
+            askThroughStart(m_probe.tos.mid(m_probe.asked++ * Batch, Batch));
+            return;
+        }
         const auto [froms, tos] = m_probe.block(m_probe.asked++);
         ask(froms, tos, true);
+    }
+
+    // A block of the probe of the start's links, all at once: which of them
+    // link to these names of the target's frontier.
+    void askThroughStart(const QStringList &tos)
+    {
+        const auto self = shared_from_this();
+        m_source.linksBeyond(
+            {m_start}, tos,
+            [self](const QHash<QString, QStringList> &pages, const QHash<QString, QString> &,
+                   const QString &error) {
+                if (!self->answered(error))
+                    return;
+                Probe &probe = self->m_probe;
+                if (probe.lastRound && probe.asked >= probe.blocks())
+                    probe.whole = true;
+                Side &forward = self->m_sides[Forward];
+                const Side &backward = self->m_sides[Backward];
+                for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+                    self->reach(Forward, it.key(), 1, self->m_start);
+                    forward.nodes[it.key()].settled = true;
+                    const int clicks = forward.nodes.value(it.key()).depth + 1;
+                    for (const QString &linked : *it) {
+                        const auto node = backward.nodes.constFind(linked);
+                        if (node != backward.nodes.cend())
+                            self->meetAcross(it.key(), linked, clicks + node->depth);
+                    }
+                }
+                self->step();
+            },
+            gate());
     }
 
     // Each title of the target's frontier under all its names known: its
@@ -929,6 +980,8 @@ private:
             learnArticle(title, page.article);
             const int depth = side.nodes.value(title).depth;
             side.count(depth, page.links.size());
+            if (depth == 0)
+                m_startLinks = page.links.size();
             for (const QString &linked : page.links)
                 reach(Forward, linked, depth + 1, title);
         }
@@ -952,6 +1005,8 @@ private:
         side.nodes[title].expanded = true;
         const int depth = side.nodes.value(title).depth;
         side.count(depth, articles.size());
+        if (depth == 0)
+            m_startLinks = articles.size();
         for (const QString &linked : articles) {
             reach(Forward, linked, depth + 1, title);
             side.nodes[linked].settled = true;
@@ -1186,6 +1241,8 @@ private:
     Side m_sides[2];
     Probe m_probe;
     int m_requests = 0;
+    // The links the start's page has, once listed.
+    qsizetype m_startLinks = 0;
     // The pages of the target's side whose lists were asked for the names
     // of the pages linking to them.
     QSet<QString> m_listedForNames;
