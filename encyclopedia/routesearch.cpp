@@ -368,6 +368,31 @@ private:
         double beyondGain = 0;
         if (m_probe.whole) {
             const QStringList names = frontierNames();
+            constexpr qsizetype FewNames = 10;
+            // The start's links not known as articles yet: one request
+            // through the start tells them all.
+            const bool noArticles =
+                std::none_of(forward.frontier.cbegin(), forward.frontier.cend(),
+                             [this](const QString &title) { return isArticle(title); });
+            if (names.size() >= FewNames && noArticles && forward.level == 1
+                && !m_startArticlesRead && isArticle(m_start) && m_startLinks > 0
+                && m_startLinks <= qsizetype(perRequest)) {
+                m_startArticlesRead = true;
+                const auto self = shared_from_this();
+                m_source.linkedArticles(
+                    m_start,
+                    [self](const QStringList &articles, const QString &error) {
+                        if (!self->answered(error))
+                            return;
+                        for (const QString &article : articles) {
+                            self->reach(Forward, article, 1, self->m_start);
+                            self->m_sides[Forward].nodes[article].settled = true;
+                        }
+                        self->step();
+                    },
+                    gate());
+                return true;
+            }
             for (; beyondTitles.isEmpty() && m_probe.beyondRound < fifties(names.size());) {
                 beyondTitles = beyondParents(m_probe.beyondLinks > 0 ? m_probe.beyondLinks : links);
                 if (beyondTitles.isEmpty()) {
@@ -377,7 +402,6 @@ private:
             }
             // Against a few names, listing the links' own links is as good
             // and keeps them.
-            constexpr qsizetype FewNames = 10;
             if (!beyondTitles.isEmpty() && names.size() >= FewNames) {
                 beyondTos = names.mid(m_probe.beyondRound * Batch, Batch);
                 beyondGain = perRequest * links * double(beyondTos.size());
@@ -414,7 +438,7 @@ private:
     {
         QStringList titles;
         double entries = 0;
-        for (const QString &title : m_probe.froms) {
+        for (const QString &title : m_sides[Forward].frontier) {
             if (m_probe.beyondAsked.contains(title) || !isArticle(title))
                 continue;
             if (!titles.isEmpty()
@@ -1073,7 +1097,8 @@ private:
             settle(Backward, redirect, depth, link, named);
     }
 
-    // A title found a level further: it will be asked about.
+    // A title found a level further, or at the frontier: it will be asked
+    // about.
     void reach(Direction direction, const QString &title, int depth, const QString &link)
     {
         Side &side = m_sides[direction];
@@ -1083,7 +1108,9 @@ private:
         reached.depth = depth;
         reached.link = link;
         side.nodes.insert(title, reached);
-        side.below.append(title);
+        // An article found at the frontier's own depth (a redirect's, that
+        // the start links to) is asked about with the frontier.
+        (depth == side.level ? side.frontier : side.below).append(title);
         meet(title);
     }
 
@@ -1241,8 +1268,10 @@ private:
     Side m_sides[2];
     Probe m_probe;
     int m_requests = 0;
-    // The links the start's page has, once listed.
+    // The links the start's page has, once listed, and whether they were
+    // asked for as the articles they lead to.
     qsizetype m_startLinks = 0;
+    bool m_startArticlesRead = false;
     // The pages of the target's side whose lists were asked for the names
     // of the pages linking to them.
     QSet<QString> m_listedForNames;
