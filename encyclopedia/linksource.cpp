@@ -26,6 +26,22 @@ void WikiLinkSource::linksAmong(const QStringList &froms, const QStringList &tos
     WikiQueries::linksAmong(m_api, froms, tos, std::move(done));
 }
 
+void WikiLinkSource::linkedArticles(const QString &article, TitlesDone done, Gate gate)
+{
+    WikiQueries::linkedArticles(m_api, article, std::move(done), std::move(gate));
+}
+
+void WikiLinkSource::linkingNames(const QStringList &titles, NamesDone done, Gate gate)
+{
+    WikiQueries::linkingNames(m_api, titles, std::move(done), std::move(gate));
+}
+
+void WikiLinkSource::linksBeyond(const QStringList &titles, const QStringList &tos,
+                                 LinksBeyondDone done, Gate gate)
+{
+    WikiQueries::linksBeyond(m_api, titles, tos, std::move(done), std::move(gate));
+}
+
 void WikiLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     WikiQueries::resolve(m_api, titles, std::move(done), std::move(gate));

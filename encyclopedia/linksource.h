@@ -28,6 +28,8 @@ public:
     using BacklinksDone = WikiQueries::BacklinksDone;
     using Names = WikiQueries::Names;
     using NamesDone = WikiQueries::NamesDone;
+    using TitlesDone = WikiQueries::TitlesDone;
+    using LinksBeyondDone = WikiQueries::LinksBeyondDone;
 
     virtual ~LinkSource() = default;
 
@@ -53,6 +55,19 @@ public:
     // as asked; a redirect's title is read as its article, and links to it.
     virtual void linksAmong(const QStringList &froms, const QStringList &tos,
                             PageListsDone done) = 0;
+    // The articles that an article links to, asked by its own title: each
+    // link to a redirect followed, in a request for each list's worth.
+    virtual void linkedArticles(const QString &article, TitlesDone done, Gate gate) = 0;
+    // Which of tos (fifty at most, read literally) each article two clicks
+    // from the titles links to: the titles are articles' own (fifty at
+    // most), their links followed to the articles; only the articles that
+    // link to some of tos, and the redirects followed on the way.
+    virtual void linksBeyond(const QStringList &titles, const QStringList &tos,
+                             LinksBeyondDone done, Gate gate) = 0;
+    // The articles that link to any of the titles (fifty at most, a
+    // redirect's title read as the redirect's own page), each with the
+    // redirects to it, keyed by its title: five hundred of them a request.
+    virtual void linkingNames(const QStringList &titles, NamesDone done, Gate gate) = 0;
     // The article each title names, redirects followed.
     virtual void articles(const QStringList &titles, ArticlesDone done, Gate gate) = 0;
     // The article each title names and the redirects to it, keyed by the
@@ -77,6 +92,10 @@ public:
     void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
                  Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
+    void linkedArticles(const QString &article, TitlesDone done, Gate gate) override;
+    void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
+    void linksBeyond(const QStringList &titles, const QStringList &tos, LinksBeyondDone done,
+                     Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -50,6 +50,10 @@ struct Node
     // hold at least, once asking for it was stopped as too long.
     qsizetype redirects = 0;
     double atLeast = 0;
+    // Backward, once asked about: the redirects to its article, and the
+    // entries its list held.
+    QStringList names;
+    qsizetype listed = -1;
     // Backward: asked for alone, its list was stopped as too long.
     bool tooLong = false;
 };
@@ -162,8 +166,24 @@ struct Probe
     qsizetype belowAsked = 0;
     qsizetype belowFromBlock = 0;
     qsizetype forwardBelowAsked = 0;
+    // Beyond a whole probe: the titles of the start's frontier whose links'
+    // pages were probed against this round's fifty names of the target's.
+    qsizetype beyondRound = 0;
+    QSet<QString> beyondAsked;
+    // The links a title of the start's frontier is taken to have when so
+    // asked, learnt from the requests that the last question took; none
+    // before the first.
+    double beyondLinks = 0;
 
-    qsizetype blocks() const { return fifties(froms.size()) * fifties(tos.size()); }
+    // The start's frontier is the start's own links, probed all at once
+    // through the start (generator=links), in this many requests a block.
+    bool throughStart = false;
+    qsizetype requestsPerBlock = 1;
+
+    qsizetype blocks() const
+    {
+        return (throughStart ? 1 : fifties(froms.size())) * fifties(tos.size());
+    }
 
     // Block by block, fifty of the target's side at a time against every
     // fifty of the start's, the target's own names first.
@@ -292,14 +312,15 @@ private:
         if (forward.isEmpty() || backward.isEmpty())
             return false;
         const bool proves = m_best >= 0 && m_best == provenBound() + 2;
-        const qsizetype fewer = std::min(fifties(forward.size()), fifties(backward.size()));
+        const qsizetype fewer =
+            std::min(fifties(forward.size()), qsizetype(backwardSettling(backward)));
         const qsizetype more = std::max(forward.size(), backward.size());
         // A request more for every two hundred and fifty titles beside.
         const qsizetype worth = std::max(MostRequests, more / (5 * Batch));
         if (!proves && (fewer > worth || more <= ManyTitles))
             return false;
-        if (fifties(backward.size()) <= fifties(forward.size()))
-            settleTargetSide(backward.mid(0, Batch));
+        if (backwardSettling(backward) <= double(fifties(forward.size())))
+            settleTargetFrontier(backward);
         else
             settleStartSide(forward.mid(0, Batch));
         return true;
@@ -342,10 +363,59 @@ private:
                     double(forwardBelowFroms.size()) * double(forwardBelowTos.size()) * links;
             }
         }
-        const double best = std::max({forwardGain, backwardGain, belowGain, forwardBelowGain});
+        QStringList beyondTitles;
+        QStringList beyondTos;
+        double beyondGain = 0;
+        if (m_probe.whole) {
+            const QStringList names = frontierNames();
+            constexpr qsizetype FewNames = 10;
+            // The start's links not known as articles yet: one request
+            // through the start tells them all.
+            const bool noArticles =
+                std::none_of(forward.frontier.cbegin(), forward.frontier.cend(),
+                             [this](const QString &title) { return isArticle(title); });
+            if (names.size() >= FewNames && noArticles && forward.level == 1
+                && !m_startArticlesRead && isArticle(m_start) && m_startLinks > 0
+                && m_startLinks <= qsizetype(perRequest)) {
+                m_startArticlesRead = true;
+                const auto self = shared_from_this();
+                m_source.linkedArticles(
+                    m_start,
+                    [self](const QStringList &articles, const QString &error) {
+                        if (!self->answered(error))
+                            return;
+                        for (const QString &article : articles) {
+                            self->reach(Forward, article, 1, self->m_start);
+                            self->m_sides[Forward].nodes[article].settled = true;
+                        }
+                        self->step();
+                    },
+                    gate());
+                return true;
+            }
+            for (; beyondTitles.isEmpty() && m_probe.beyondRound < fifties(names.size());) {
+                beyondTitles = beyondParents(m_probe.beyondLinks > 0 ? m_probe.beyondLinks : links);
+                if (beyondTitles.isEmpty()) {
+                    ++m_probe.beyondRound;
+                    m_probe.beyondAsked.clear();
+                }
+            }
+            // Against a few names, listing the links' own links is as good
+            // and keeps them.
+            if (!beyondTitles.isEmpty() && names.size() >= FewNames) {
+                beyondTos = names.mid(m_probe.beyondRound * Batch, Batch);
+                beyondGain = perRequest * links * double(beyondTos.size());
+            }
+        }
+        const double best =
+            std::max({forwardGain, backwardGain, belowGain, forwardBelowGain, beyondGain});
         if (best <= 0)
             return false;
-        if (best == belowGain) {
+        if (best == beyondGain) {
+            for (const QString &title : std::as_const(beyondTitles))
+                m_probe.beyondAsked.insert(title);
+            askBeyond(beyondTitles, beyondTos);
+        } else if (best == belowGain) {
             if (++m_probe.belowFromBlock >= fifties(m_probe.froms.size())) {
                 m_probe.belowFromBlock = 0;
                 m_probe.belowAsked += belowTos.size();
@@ -361,6 +431,94 @@ private:
     }
 
     int requestsLeft() const { return m_limits.maxRequests - m_requests; }
+
+    // Articles of the start's frontier whose links are about a request's
+    // worth, not yet asked beyond in this round.
+    QStringList beyondParents(double links) const
+    {
+        QStringList titles;
+        double entries = 0;
+        for (const QString &title : m_sides[Forward].frontier) {
+            if (m_probe.beyondAsked.contains(title) || !isArticle(title))
+                continue;
+            if (!titles.isEmpty()
+                && (titles.size() == Batch || entries + links > m_source.listedPerRequest()))
+                break;
+            titles.append(title);
+            entries += links;
+        }
+        return titles;
+    }
+
+    // Whether the pages that the titles link to link to the names of the
+    // target's frontier: a route a click longer than proved. The page of the
+    // titles that links to one that does is asked for after.
+    void askBeyond(const QStringList &titles, const QStringList &tos)
+    {
+        const auto self = shared_from_this();
+        const int before = m_requests;
+        m_source.linksBeyond(
+            titles, tos,
+            [self, titles, before](const QHash<QString, QStringList> &pages,
+                                   const QHash<QString, QString> &redirects,
+                                   const QString &error) {
+                if (!self->answered(error))
+                    return;
+                // One request: the titles had fewer links than a request's
+                // worth, so that twice as many go next time.
+                const double perRequest = self->m_source.listedPerRequest();
+                const int used = self->m_requests - before;
+                self->m_probe.beyondLinks =
+                    used <= 1 ? perRequest / double(2 * titles.size())
+                              : double(used) * perRequest / double(titles.size());
+                if (pages.isEmpty()) {
+                    self->step();
+                    return;
+                }
+                QStringList names;
+                for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+                    names.append(it.key());
+                for (auto it = redirects.cbegin(); it != redirects.cend(); ++it) {
+                    if (pages.contains(*it))
+                        names.append(it.key());
+                }
+                names = names.mid(0, Batch);
+                self->m_source.linksTo(
+                    titles, names,
+                    [self, titles, pages, redirects](
+                        const QHash<QString, LinkSource::PageLinks> &linking,
+                        const QString &error) {
+                        if (self->answered(error))
+                            self->readBeyond(titles, linking, pages, redirects);
+                    },
+                    self->gate());
+            },
+            gate());
+    }
+
+    void readBeyond(const QStringList &titles,
+                    const QHash<QString, LinkSource::PageLinks> &linking,
+                    const QHash<QString, QStringList> &pages,
+                    const QHash<QString, QString> &redirects)
+    {
+        Side &forward = m_sides[Forward];
+        const Side &backward = m_sides[Backward];
+        for (const QString &title : titles) {
+            const int depth = forward.nodes.value(title).depth;
+            for (const QString &name : linking.value(title).links) {
+                const QString page = redirects.value(name, name);
+                reach(Forward, page, depth + 1, title);
+                forward.nodes[page].settled = true;
+                const int clicks = forward.nodes.value(page).depth + 1;
+                for (const QString &linked : pages.value(page)) {
+                    const auto node = backward.nodes.constFind(linked);
+                    if (node != backward.nodes.cend())
+                        meetAcross(page, linked, clicks + node->depth);
+                }
+            }
+        }
+        step();
+    }
 
     double backlinksOf(const Node &node) const
     {
@@ -404,6 +562,12 @@ private:
         m_probe.forwardLevel = forward.level;
         m_probe.backwardLevel = backward.level;
         m_probe.froms = forward.waitingTitles();
+        if (forward.level == 1 && m_startLinks > 0 && isArticle(m_start)) {
+            const auto perBlock = qsizetype(
+                std::ceil(double(m_startLinks) / double(m_source.listedPerRequest())));
+            m_probe.throughStart = perBlock < fifties(m_probe.froms.size());
+            m_probe.requestsPerBlock = perBlock;
+        }
     }
 
     // What finishing the probe is likely to take: the blocks of its round,
@@ -413,13 +577,15 @@ private:
         if (m_probe.whole || m_probe.froms.isEmpty())
             return Unaffordable;
         const Side &backward = m_sides[Backward];
-        const qsizetype settling = fifties(backward.unsettledTitles().size());
+        const double settling = backwardSettling(backward.unsettledTitles());
+        const double perBlock = double(m_probe.requestsPerBlock);
         if (m_probe.started)
-            return double(m_probe.blocks() - m_probe.asked + settling);
+            return double(m_probe.blocks() - m_probe.asked) * perBlock + settling;
         qsizetype tos = 0;
         for (const QString &title : backward.frontier)
             tos += 1 + backward.nodes.constFind(title)->redirects;
-        return double(settling + fifties(m_probe.froms.size()) * fifties(tos));
+        const qsizetype fromBlocks = m_probe.throughStart ? 1 : fifties(m_probe.froms.size());
+        return settling + double(fromBlocks * fifties(tos)) * perBlock;
     }
 
     void probeStep()
@@ -428,12 +594,12 @@ private:
         const QStringList unsettled = backward.unsettledTitles();
         // A route found needs only the proof that the levels are settled.
         if (m_best >= 0 && !unsettled.isEmpty()) {
-            settleTargetSide(unsettled.mid(0, Batch));
+            settleTargetFrontier(unsettled);
             return;
         }
         if (m_probe.asked >= m_probe.blocks()) {
             if (m_probe.started && !unsettled.isEmpty()) {
-                settleTargetSide(unsettled.mid(0, Batch));
+                settleTargetFrontier(unsettled);
                 return;
             }
             m_probe.started = true;
@@ -452,8 +618,43 @@ private:
                 return;
             }
         }
+        if (m_probe.throughStart) {
+            askThroughStart(m_probe.tos.mid(m_probe.asked++ * Batch, Batch));
+            return;
+        }
         const auto [froms, tos] = m_probe.block(m_probe.asked++);
         ask(froms, tos, true);
+    }
+
+    // A block of the probe of the start's links, all at once: which of them
+    // link to these names of the target's frontier.
+    void askThroughStart(const QStringList &tos)
+    {
+        const auto self = shared_from_this();
+        m_source.linksBeyond(
+            {m_start}, tos,
+            [self](const QHash<QString, QStringList> &pages, const QHash<QString, QString> &,
+                   const QString &error) {
+                if (!self->answered(error))
+                    return;
+                Probe &probe = self->m_probe;
+                if (probe.lastRound && probe.asked >= probe.blocks())
+                    probe.whole = true;
+                Side &forward = self->m_sides[Forward];
+                const Side &backward = self->m_sides[Backward];
+                for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+                    self->reach(Forward, it.key(), 1, self->m_start);
+                    forward.nodes[it.key()].settled = true;
+                    const int clicks = forward.nodes.value(it.key()).depth + 1;
+                    for (const QString &linked : *it) {
+                        const auto node = backward.nodes.constFind(linked);
+                        if (node != backward.nodes.cend())
+                            self->meetAcross(it.key(), linked, clicks + node->depth);
+                    }
+                }
+                self->step();
+            },
+            gate());
     }
 
     // Each title of the target's frontier under all its names known: its
@@ -571,6 +772,17 @@ private:
             return;
         }
         const auto self = shared_from_this();
+        if (direction == Forward && titles.size() == 1 && isArticle(titles.front())) {
+            const QString title = titles.front();
+            m_source.linkedArticles(
+                title,
+                [self, title](const QStringList &articles, const QString &error) {
+                    if (self->answered(error))
+                        self->readLinkedArticles(title, articles);
+                },
+                gate());
+            return;
+        }
         if (direction == Forward) {
             m_source.links(
                 titles,
@@ -622,6 +834,125 @@ private:
             node.tooLong = titles.size() == 1;
         }
         step();
+    }
+
+    // The titles that ask for the pages linking to an expanded page of the
+    // target's side: its article's and its redirects'.
+    QStringList namesOf(const QString &title) const
+    {
+        const Node &node = *m_sides[Backward].nodes.constFind(title);
+        return QStringList{node.article.isEmpty() ? title : node.article} + node.names;
+    }
+
+    // The unsettled titles of the target's frontier grouped by the expanded
+    // page they link to, when listing the pages linking to it names them
+    // faster than asking for them fifty a request; the rest apart.
+    struct Settling
+    {
+        QList<QStringList> groups;
+        QList<qsizetype> entries;
+        QList<qsizetype> covered;
+        QStringList apart;
+    };
+
+    Settling settlingOf(const QStringList &unsettled) const
+    {
+        const Side &side = m_sides[Backward];
+        const double perRequest = m_source.listedPerRequest();
+        QHash<QString, qsizetype> children;
+        QStringList parents;
+        for (const QString &title : unsettled) {
+            const QString &link = side.nodes.constFind(title)->link;
+            const auto parent = side.nodes.constFind(link);
+            if (link.isEmpty() || !parent->expanded || parent->listed < 0
+                || m_listedForNames.contains(link))
+                continue;
+            if (!children.contains(link))
+                parents.append(link);
+            ++children[link];
+        }
+        Settling made;
+        QStringList group;
+        qsizetype entries = 0;
+        qsizetype covered = 0;
+        const auto close = [&] {
+            if (group.isEmpty())
+                return;
+            const double requests = std::max(1.0, std::ceil(double(entries) / perRequest));
+            if (double(covered) / requests > double(Batch)) {
+                made.groups.append(group);
+                made.entries.append(entries);
+                made.covered.append(covered);
+            }
+            group.clear();
+            entries = 0;
+            covered = 0;
+        };
+        QSet<QString> grouped;
+        for (const QString &parent : std::as_const(parents)) {
+            const QStringList names = namesOf(parent);
+            if (group.size() + names.size() > Batch)
+                close();
+            if (names.size() > Batch)
+                continue;
+            group += names;
+            entries += side.nodes.constFind(parent)->listed;
+            covered += children.value(parent);
+        }
+        close();
+        for (const QStringList &titles : std::as_const(made.groups)) {
+            for (const QString &title : titles)
+                grouped.insert(title);
+        }
+        for (const QString &title : unsettled) {
+            const Node &node = *side.nodes.constFind(title);
+            const auto parent = side.nodes.constFind(node.link);
+            if (node.link.isEmpty() || parent == side.nodes.cend()
+                || !grouped.contains(parent->article.isEmpty() ? node.link : parent->article))
+                made.apart.append(title);
+        }
+        return made;
+    }
+
+    // The requests that settling the titles of the target's frontier likely
+    // takes.
+    double backwardSettling(const QStringList &unsettled) const
+    {
+        const Settling settling = settlingOf(unsettled);
+        double requests = double(fifties(settling.apart.size()));
+        for (const qsizetype entries : settling.entries)
+            requests += std::max(1.0, std::ceil(double(entries) / m_source.listedPerRequest()));
+        return requests;
+    }
+
+    // Settles a part of the target's frontier: the pages linking to the
+    // pages that most of it links to, with the redirects to each, or fifty
+    // of its titles.
+    void settleTargetFrontier(const QStringList &unsettled)
+    {
+        const Settling settling = settlingOf(unsettled);
+        if (settling.groups.isEmpty()) {
+            settleTargetSide(unsettled.mid(0, Batch));
+            return;
+        }
+        const QStringList titles = settling.groups.front();
+        for (const QString &title : titles)
+            m_listedForNames.insert(title);
+        const auto self = shared_from_this();
+        m_source.linkingNames(
+            titles,
+            [self](const QHash<QString, LinkSource::Names> &names, const QString &error) {
+                if (!self->answered(error))
+                    return;
+                Side &side = self->m_sides[Backward];
+                for (auto it = names.cbegin(); it != names.cend(); ++it) {
+                    const auto node = side.nodes.constFind(it.key());
+                    if (node != side.nodes.cend() && !node->settled && !node->expanded)
+                        self->learnNames(it.key(), it.key(), it->redirects);
+                }
+                self->step();
+            },
+            gate());
     }
 
     void settleTargetSide(const QStringList &titles)
@@ -676,8 +1007,36 @@ private:
             learnArticle(title, page.article);
             const int depth = side.nodes.value(title).depth;
             side.count(depth, page.links.size());
+            if (depth == 0)
+                m_startLinks = page.links.size();
             for (const QString &linked : page.links)
                 reach(Forward, linked, depth + 1, title);
+        }
+        side.descendIfDone();
+        step();
+    }
+
+    // A title of the start's side known to be an article's own: its links
+    // can be asked for as the articles they lead to.
+    bool isArticle(const QString &title) const
+    {
+        const Node &node = *m_sides[Forward].nodes.constFind(title);
+        return node.settled && node.article.isEmpty();
+    }
+
+    // The links of one article, as the articles they lead to: the titles
+    // reached are settled at once.
+    void readLinkedArticles(const QString &title, const QStringList &articles)
+    {
+        Side &side = m_sides[Forward];
+        side.nodes[title].expanded = true;
+        const int depth = side.nodes.value(title).depth;
+        side.count(depth, articles.size());
+        if (depth == 0)
+            m_startLinks = articles.size();
+        for (const QString &linked : articles) {
+            reach(Forward, linked, depth + 1, title);
+            side.nodes[linked].settled = true;
         }
         side.descendIfDone();
         step();
@@ -690,6 +1049,7 @@ private:
         for (const QString &title : titles) {
             const LinkSource::Backlinks ways = pages.value(title);
             side.nodes[title].expanded = true;
+            side.nodes[title].listed = ways.articles.size() + ways.redirects.size();
             learnNames(title, ways.article, ways.redirects);
             const int depth = side.nodes.value(title).depth;
             side.count(depth, ways.articles.size());
@@ -727,6 +1087,7 @@ private:
         Node &node = m_sides[Backward].nodes[title];
         node.settled = true;
         node.redirects = redirects.size();
+        node.names = redirects;
         const QString named = article.isEmpty() ? title : article;
         const int depth = node.depth;
         const QString link = node.link;
@@ -739,7 +1100,8 @@ private:
             settle(Backward, redirect, depth, link, named);
     }
 
-    // A title found a level further: it will be asked about.
+    // A title found a level further, or at the frontier: it will be asked
+    // about.
     void reach(Direction direction, const QString &title, int depth, const QString &link)
     {
         Side &side = m_sides[direction];
@@ -749,7 +1111,9 @@ private:
         reached.depth = depth;
         reached.link = link;
         side.nodes.insert(title, reached);
-        side.below.append(title);
+        // An article found at the frontier's own depth (a redirect's, that
+        // the start links to) is asked about with the frontier.
+        (depth == side.level ? side.frontier : side.below).append(title);
         meet(title);
     }
 
@@ -907,6 +1271,13 @@ private:
     Side m_sides[2];
     Probe m_probe;
     int m_requests = 0;
+    // The links the start's page has, once listed, and whether they were
+    // asked for as the articles they lead to.
+    qsizetype m_startLinks = 0;
+    bool m_startArticlesRead = false;
+    // The pages of the target's side whose lists were asked for the names
+    // of the pages linking to them.
+    QSet<QString> m_listedForNames;
     // The count of requests at which the question being asked is stopped, or
     // -1 for none but the bound.
     int m_allowance = -1;

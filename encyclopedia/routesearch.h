@@ -14,7 +14,12 @@
 // Before each request it weighs what each way on would likely cost, from what
 // it has seen: the start's side's links, the target's side's backlinks (never
 // those of a page linked from thousands), or probing whether the start's
-// frontier links to the target's names (pltitles), fifty by fifty. It stops
+// frontier links to the target's names (pltitles), fifty by fifty, or all
+// the start's links at once through the start. Lists read as pages
+// (generators) bring five hundred pages a request where titles go fifty: an
+// article's links as the articles they lead to, the names of the pages
+// linking to the target's side, and the pages two clicks from the start's
+// frontier probed against the target's names. It stops
 // as soon as the route found is proved the shortest, or at its bounds: then
 // it tells how many clicks it has proved a route to need more than, never a
 // guess.

@@ -72,6 +72,34 @@ void addPageLists(const QJsonObject &reply, QLatin1StringView list,
     }
 }
 
+QStringList pageTitles(const QJsonObject &reply)
+{
+    QStringList titles;
+    for (const QJsonValue &page : queryArray(reply, QLatin1String("pages"))) {
+        const QString title = page.toObject().value(QLatin1String("title")).toString();
+        if (!title.isEmpty())
+            titles.append(title);
+    }
+    return titles;
+}
+
+QHash<QString, QString> redirectsFollowed(const QJsonObject &reply)
+{
+    return mapping(reply, QLatin1String("redirects"));
+}
+
+QSet<QString> redirectPages(const QJsonObject &reply)
+{
+    QSet<QString> titles;
+    for (const QJsonValue &page : queryArray(reply, QLatin1String("pages"))) {
+        const QJsonObject object = page.toObject();
+        const QString title = object.value(QLatin1String("title")).toString();
+        if (!title.isEmpty() && object.value(QLatin1String("redirect")).toBool())
+            titles.insert(title);
+    }
+    return titles;
+}
+
 bool continuation(const QJsonObject &reply, QUrlQuery &next)
 {
     const QJsonObject more = reply.value(QLatin1String("continue")).toObject();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -30,6 +31,13 @@ QHash<QString, Article> resolved(const QJsonObject &reply, const QStringList &as
 void addPageLists(const QJsonObject &reply, QLatin1StringView list,
                   QHash<QString, QStringList> &pages,
                   QHash<QString, QStringList> *redirects = nullptr);
+
+// The titles of the pages that the answer lists, as a generator made them.
+QStringList pageTitles(const QJsonObject &reply);
+// The redirects that the answer followed, each to its article.
+QHash<QString, QString> redirectsFollowed(const QJsonObject &reply);
+// Those of them that prop=info flags as redirects.
+QSet<QString> redirectPages(const QJsonObject &reply);
 
 // The parameters that ask for the rest of an answer, or false when it is
 // whole.

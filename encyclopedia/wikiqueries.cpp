@@ -2,6 +2,7 @@
 
 #include "encyclopedia/wikiapi.h"
 
+#include <QSet>
 #include <QUrlQuery>
 
 #include <memory>
@@ -363,6 +364,89 @@ void redirectsTo(WikiApi &api, const QString &title, TitlesDone done)
     names(api, {title}, [title, done](const QHash<QString, Names> &pages, const QString &error) {
         done(pages.value(title).redirects, error);
     });
+}
+
+void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate)
+{
+    QUrlQuery parameters = followingRedirects({});
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("links"));
+    parameters.addQueryItem(QStringLiteral("gplnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("gpllimit"), QStringLiteral("max"));
+    auto pages = std::make_shared<QStringList>();
+    askInBatches(
+        api, {title}, parameters,
+        [pages](const QJsonObject &reply, const QStringList &) {
+            *pages += WikiAnswers::pageTitles(reply);
+        },
+        [pages, done](const QString &error) {
+            pages->removeDuplicates();
+            done(*pages, error);
+        },
+        std::move(gate));
+}
+
+void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 LinksBeyondDone done, Gate gate)
+{
+    QUrlQuery parameters = followingRedirects(linksParameters());
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("links"));
+    parameters.addQueryItem(QStringLiteral("gplnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("gpllimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
+    auto pages = std::make_shared<QHash<QString, QStringList>>();
+    auto redirects = std::make_shared<QHash<QString, QString>>();
+    askInBatches(
+        api, titles, parameters,
+        [pages, redirects](const QJsonObject &reply, const QStringList &) {
+            WikiAnswers::addPageLists(reply, QLatin1String("links"), *pages);
+            redirects->insert(WikiAnswers::redirectsFollowed(reply));
+        },
+        [pages, redirects, done](const QString &error) {
+            QHash<QString, QStringList> linking;
+            for (auto it = pages->cbegin(); it != pages->cend(); ++it) {
+                if (!it->isEmpty()) {
+                    QStringList links = *it;
+                    links.removeDuplicates();
+                    linking.insert(it.key(), links);
+                }
+            }
+            done(linking, *redirects, error);
+        },
+        std::move(gate));
+}
+
+void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
+{
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("linkshere"));
+    parameters.addQueryItem(QStringLiteral("glhnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("glhlimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("prop"), QStringLiteral("info|redirects"));
+    parameters.addQueryItem(QStringLiteral("rdnamespace"), QStringLiteral("0"));
+    parameters.addQueryItem(QStringLiteral("rdlimit"), QStringLiteral("max"));
+    parameters.addQueryItem(QStringLiteral("rdprop"), QStringLiteral("title"));
+    auto lists = std::make_shared<QHash<QString, QStringList>>();
+    auto redirectPages = std::make_shared<QSet<QString>>();
+    askInBatches(
+        api, titles, parameters,
+        [lists, redirectPages](const QJsonObject &reply, const QStringList &) {
+            for (const QString &title : WikiAnswers::pageTitles(reply))
+                (*lists)[title];
+            *redirectPages += WikiAnswers::redirectPages(reply);
+            WikiAnswers::addPageLists(reply, QLatin1String("redirects"), *lists);
+        },
+        [lists, redirectPages, done](const QString &error) {
+            QHash<QString, Names> pages;
+            for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
+                if (!redirectPages->contains(it.key())) {
+                    QStringList redirects = *it;
+                    redirects.removeDuplicates();
+                    pages.insert(it.key(), {it.key(), redirects});
+                }
+            }
+            done(pages, error);
+        },
+        std::move(gate));
 }
 
 void randomPages(WikiApi &api, int count, RandomDone done)

@@ -96,6 +96,27 @@ void names(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate = 
 // The titles that redirect to a page (articles only), continued until whole.
 using TitlesDone = std::function<void(const QStringList &titles, const QString &error)>;
 void redirectsTo(WikiApi &api, const QString &title, TitlesDone done);
+// The pages that an article links to (asked by the article's own title, not
+// a redirect's), each link to a redirect followed to its article
+// (generator=links): in as many requests as its list of links takes, the
+// articles they lead to known at once.
+void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate = {});
+// Which of the titles in "to" (fifty at most, taken as written) each
+// article that the titles' pages link to links to (generator=links,
+// redirects followed, and prop=links with pltitles): the pages two clicks
+// from the titles, five hundred a request. The titles are articles' own;
+// the answer keeps the pages that link to some of "to", and the redirects
+// followed on the way to them.
+using LinksBeyondDone = std::function<void(const QHash<QString, QStringList> &pages,
+                                           const QHash<QString, QString> &redirects,
+                                           const QString &error)>;
+void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 LinksBeyondDone done, Gate gate = {});
+// The articles that link to any of the titles (generator=linkshere: a
+// redirect's title is the redirect's own page), each with the redirects to
+// it, keyed by its title: the names of up to five hundred pages a request,
+// where asking for them by their titles takes a request for each fifty.
+void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate = {});
 // Random articles, with their length and whether they are disambiguation
 // pages.
 void randomPages(WikiApi &api, int count, RandomDone done);

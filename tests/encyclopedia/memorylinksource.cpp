@@ -293,6 +293,79 @@ void MemoryLinkSource::linksAmong(const QStringList &froms, const QStringList &t
     });
 }
 
+void MemoryLinkSource::linkedArticles(const QString &title, TitlesDone done, Gate gate)
+{
+    QStringList linked;
+    for (const QString &link : m_links.value(title))
+        linked.append(article(link));
+    linked.removeDuplicates();
+    const int count = requestsFor({m_links.value(title).size()});
+    send(count, gate, [linked, done](const QString &error) {
+        done(error.isEmpty() ? linked : QStringList(), error);
+    });
+}
+
+void MemoryLinkSource::linkingNames(const QStringList &titles, NamesDone done, Gate gate)
+{
+    // A request for each list's worth of pages, and one more for each
+    // list's worth of their redirects beyond the first.
+    QHash<QString, Names> pages;
+    int count = 0;
+    QStringList linking;
+    for (const QString &title : titles)
+        linking += m_here.value(title);
+    for (qsizetype at = 0; at < linking.size() || at == 0; at += m_listedPerRequest) {
+        qsizetype redirects = 0;
+        for (const QString &page : linking.mid(at, m_listedPerRequest)) {
+            if (isRedirect(page) || pages.contains(page))
+                continue;
+            pages.insert(page, {page, redirectsTo(page)});
+            redirects += pages.value(page).redirects.size();
+        }
+        count += qMax(1, int((redirects + m_listedPerRequest - 1) / m_listedPerRequest));
+    }
+    send(count, gate, [pages, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), error);
+    });
+}
+
+void MemoryLinkSource::linksBeyond(const QStringList &titles, const QStringList &tos,
+                                   LinksBeyondDone done, Gate gate)
+{
+    // A request for each list's worth of the titles' links, and one more
+    // for each list's worth of links to tos beyond the first.
+    QHash<QString, QStringList> pages;
+    QHash<QString, QString> redirects;
+    QStringList rows;
+    for (const QString &title : titles)
+        rows += m_links.value(title);
+    int count = 0;
+    QSet<QString> seen;
+    for (qsizetype at = 0; at < rows.size() || at == 0; at += m_listedPerRequest) {
+        qsizetype matches = 0;
+        for (const QString &row : rows.mid(at, m_listedPerRequest)) {
+            if (isRedirect(row))
+                redirects.insert(row, article(row));
+            const QString page = article(row);
+            if (seen.contains(page))
+                continue;
+            seen.insert(page);
+            QStringList linked;
+            for (const QString &link : m_links.value(page)) {
+                if (tos.contains(link) && !linked.contains(link))
+                    linked.append(link);
+            }
+            matches += linked.size();
+            if (!linked.isEmpty())
+                pages.insert(page, linked);
+        }
+        count += qMax(1, int((matches + m_listedPerRequest - 1) / m_listedPerRequest));
+    }
+    send(count, gate, [pages, redirects, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), redirects, error);
+    });
+}
+
 void MemoryLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     QHash<QString, WikiAnswers::Article> found;

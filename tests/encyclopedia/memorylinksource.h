@@ -47,6 +47,10 @@ public:
     void linksTo(const QStringList &titles, const QStringList &tos, PageLinksDone done,
                  Gate gate) override;
     void linksAmong(const QStringList &froms, const QStringList &tos, PageListsDone done) override;
+    void linkedArticles(const QString &article, TitlesDone done, Gate gate) override;
+    void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
+    void linksBeyond(const QStringList &titles, const QStringList &tos, LinksBeyondDone done,
+                     Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -246,6 +246,22 @@ QString shapedGraph()
     for (int i = 0; i + 1 < 10; ++i)
         entries << QStringLiteral("Far %1 > Far %2").arg(i).arg(i + 1);
     entries << QStringLiteral("Far 9");
+    // Apart: a start of sixty links, each to five pages of their own, and a
+    // target linked from a hundred and twenty pages, one of them linked from
+    // one of those three hundred: four clicks.
+    QStringList starts;
+    for (int i = 0; i < 60; ++i) {
+        starts << QStringLiteral("Near %1").arg(i);
+        QStringList next;
+        for (int j = 0; j < 5; ++j)
+            next << QStringLiteral("Next %1.%2").arg(i).arg(j);
+        entries << QStringLiteral("Near %1 > ").arg(i) + next.join(QStringLiteral(", "));
+    }
+    entries << QStringLiteral("Wide start > ") + starts.join(QStringLiteral(", "));
+    entries << QStringLiteral("Next 41.3 > Linking 77");
+    for (int i = 0; i < 120; ++i)
+        entries << QStringLiteral("Linking %1 > Wide target").arg(i);
+    entries << QStringLiteral("Wide target");
     return entries.join(QStringLiteral("; "));
 }
 
@@ -473,19 +489,27 @@ void TestRouteSearch::realShape_data()
     // Found: the requests the search takes at most, far fewer than listing
     // what the case is about would.
     QTest::addColumn<int>("mostRequests");
+    // The entries of a list that a request gives: few, so that lists are
+    // long, or the API's own.
+    QTest::addColumn<int>("listed");
 
     // Listing the hub's backlinks, through its redirects too, would take
     // some twenty requests.
-    QTest::newRow("a hub target") << "Page 8" << "Hub" << 40 << 0 << Outcome::Found << 8;
+    QTest::newRow("a hub target") << "Page 8" << "Hub" << 40 << 0 << Outcome::Found << 8 << 10;
     // Fifteen requests list the start's own links.
-    QTest::newRow("a list start") << "List" << "Page 203" << 40 << 0 << Outcome::Found << 20;
-    QTest::newRow("a stub start") << "Stub" << "Page 42" << 40 << 0 << Outcome::Found << 12;
+    QTest::newRow("a list start") << "List" << "Page 203" << 40 << 0 << Outcome::Found << 20 << 10;
+    QTest::newRow("a stub start") << "Stub" << "Page 42" << 40 << 0 << Outcome::Found << 12 << 10;
     // A request for each of its ten redirects would be ten.
     QTest::newRow("a hub reached only through its redirects")
-        << "Page 12" << "Quiet hub" << 40 << 0 << Outcome::Found << 6;
+        << "Page 12" << "Quiet hub" << 40 << 0 << Outcome::Found << 6 << 10;
     QTest::newRow("a route longer than the bound")
-        << "Page 2" << "Far 9" << 8 << 0 << Outcome::BeyondBound << 0;
-    QTest::newRow("an error midway") << "Page 8" << "Page 203" << 40 << 3 << Outcome::Failed << 0;
+        << "Page 2" << "Far 9" << 8 << 0 << Outcome::BeyondBound << 0 << 10;
+    // The names of the hundred and twenty pages linking to the target are
+    // read from the target's own list again, in one request where asking
+    // for them takes three.
+    QTest::newRow("a target linked from many, four clicks away")
+        << "Wide start" << "Wide target" << 40 << 0 << Outcome::Found << 16 << 500;
+    QTest::newRow("an error midway") << "Page 8" << "Page 203" << 40 << 3 << Outcome::Failed << 0 << 10;
 }
 
 // On a graph of the real encyclopedia's shape, every answer is what a plain
@@ -499,9 +523,10 @@ void TestRouteSearch::realShape()
     QFETCH(int, failing);
     QFETCH(Outcome, outcome);
     QFETCH(int, mostRequests);
+    QFETCH(int, listed);
 
     MemoryLinkSource source(shapedGraph());
-    source.setListedPerRequest(10);
+    source.setListedPerRequest(listed);
     if (failing > 0)
         source.failRequest(failing, QStringLiteral("Database is locked"));
     const RouteSearch::Result result = search(source, start, target, {maxRequests, 10000});

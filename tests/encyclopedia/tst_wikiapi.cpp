@@ -52,6 +52,7 @@ private slots:
     void longAnswersAreContinued();
     void pagesAskedUnderRedirects();
     void linksAmongManyTitles();
+    void listsAsPages();
     void gateStopsAQuestion_data();
     void gateStopsAQuestion();
     void randomPagesTellDisambiguation();
@@ -198,6 +199,54 @@ void TestWikiApi::pagesAskedUnderRedirects()
     QCOMPARE(linksTo.value->value("Coffee").links, QStringList{"Milk"});
     QVERIFY(linksTo.value->value("North America").links.contains(QStringLiteral("USA")));
     QVERIFY(!linksTo.value->value("North America").links.contains(QStringLiteral("Wheat")));
+}
+
+// A page's links as the articles they lead to, and the pages linking to
+// pages with the redirects to each, in one request each: a link to a
+// redirect is its article, a redirect linking in is none of the pages.
+void TestWikiApi::listsAsPages()
+{
+    const qsizetype before = m_encyclopedia->apiRequests().size();
+    Outcome<QStringList> linked;
+    WikiQueries::linkedArticles(*m_api, QStringLiteral("North America"), linked.callback());
+    QVERIFY(linked.wait());
+    QCOMPARE(linked.error, QString());
+    QCOMPARE(linked.value->count(QStringLiteral("United States")), 1);
+    QVERIFY(!linked.value->contains(QStringLiteral("USA")));
+    QVERIFY(linked.value->contains(QStringLiteral("Forest")));
+    QCOMPARE(m_encyclopedia->apiRequests().size() - before, 1);
+
+    const qsizetype beforeNames = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, WikiQueries::Names>> linking;
+    WikiQueries::linkingNames(*m_api, {"North America", "United States", "USA"},
+                              linking.callback());
+    QVERIFY(linking.wait());
+    QCOMPARE(linking.error, QString());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeNames, 1);
+    QCOMPARE(linking.value->value("United States").article, QStringLiteral("United States"));
+    QCOMPARE(linking.value->value("United States").redirects, QStringList{"USA"});
+    QCOMPARE(linking.value->value("North America").redirects, QStringList());
+    QVERIFY(!linking.value->contains(QStringLiteral("USA")));
+
+    // Two clicks from Coffee through Milk, and from North America through
+    // the redirect USA to the United States, which links to Wheat.
+    const qsizetype beforeBeyond = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, QStringList>> beyond;
+    QHash<QString, QString> followed;
+    WikiQueries::linksBeyond(
+        *m_api, {"Coffee", "North America"}, {"Cow", "Wheat", "Nowhere land"},
+        [&](const QHash<QString, QStringList> &pages, const QHash<QString, QString> &redirects,
+            const QString &error) {
+            followed = redirects;
+            beyond.callback()(pages, error);
+        });
+    QVERIFY(beyond.wait());
+    QCOMPARE(beyond.error, QString());
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeBeyond, 1);
+    QCOMPARE(beyond.value->value("Milk"), QStringList{"Cow"});
+    QCOMPARE(beyond.value->value("United States"), QStringList{"Wheat"});
+    QVERIFY(!beyond.value->contains(QStringLiteral("Forest")));
+    QCOMPARE(followed.value("USA"), QStringLiteral("United States"));
 }
 
 // More than fifty titles to look for go in rounds of fifty; a redirect's

@@ -207,6 +207,8 @@ private slots:
     void apiTitles();
     void apiLinksComeWhole_data();
     void apiLinksComeWhole();
+    void apiGeneratorsComeWhole_data();
+    void apiGeneratorsComeWhole();
     void apiLinksHereMatchLinks_data();
     void apiLinksHereMatchLinks();
     void apiLinksAmong_data();
@@ -820,6 +822,77 @@ void TestSampleEncyclopedia::apiLinksComeWhole()
         shown.sort();
         sorted.sort();
         QCOMPARE(sorted, shown);
+    }
+}
+
+void TestSampleEncyclopedia::apiGeneratorsComeWhole_data()
+{
+    QTest::addColumn<QByteArray>("generated");
+    QTest::addColumn<QByteArray>("listed");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("links, one an answer, redirects followed")
+        << QByteArray("&titles=North_America&generator=links&gplnamespace=0&gpllimit=1&redirects=1")
+        << QByteArray("&titles=North_America&prop=links&pllimit=max") << "links" << true;
+    QTest::newRow("links of several pages")
+        << QByteArray("&titles=Coffee|Tea|Mercury&generator=links&gpllimit=2")
+        << QByteArray("&titles=Coffee|Tea|Mercury&prop=links&pllimit=max") << "links" << false;
+    QTest::newRow("pages linking here, with their redirects, one an answer")
+        << QByteArray("&titles=United_States|North_America&generator=linkshere&glhlimit=1"
+                      "&prop=info|redirects&rdlimit=1")
+        << QByteArray("&titles=United_States|North_America&prop=linkshere&lhlimit=max")
+        << "linkshere" << false;
+}
+
+// Followed through its continuations, a generator's pages are the entries of
+// the list it stands for, each once (a redirect among them its article when
+// redirects are followed, and said to be), and the modules asked for with it
+// tell about every one of them.
+void TestSampleEncyclopedia::apiGeneratorsComeWhole()
+{
+    QFETCH(QByteArray, generated);
+    QFETCH(QByteArray, listed);
+    QFETCH(QString, list);
+    QFETCH(bool, followed);
+
+    const QList<QJsonObject> lists =
+        askUntilComplete(m_network, m_encyclopedia, Query + listed);
+    QSet<QString> expected;
+    for (const QJsonObject &answer : lists) {
+        for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+            for (const QJsonValue &entry : page[list].toArray())
+                expected.insert(entry["title"].toString());
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+    const QList<QJsonObject> answers =
+        askUntilComplete(m_network, m_encyclopedia, Query + generated);
+    QVERIFY(answers.size() > 1);
+    QSet<QString> pages;
+    QHash<QString, QString> redirects;
+    QSet<QString> flagged;
+    QHash<QString, QStringList> redirectLists;
+    for (const QJsonObject &answer : answers) {
+        QCOMPARE(answer.contains("warnings"), false);
+        for (const QJsonValue &redirect : answer["query"]["redirects"].toArray())
+            redirects.insert(redirect["from"].toString(), redirect["to"].toString());
+        for (const QJsonValue &page : answer["query"]["pages"].toArray()) {
+            const QString title = page["title"].toString();
+            pages.insert(title);
+            if (page["redirect"].toBool())
+                flagged.insert(title);
+            for (const QJsonValue &redirect : page["redirects"].toArray())
+                redirectLists[title] << redirect["title"].toString();
+        }
+    }
+    QSet<QString> wanted;
+    for (const QString &title : std::as_const(expected))
+        wanted.insert(followed ? redirects.value(title, title) : title);
+    QCOMPARE(pages, wanted);
+    QCOMPARE(redirects.contains(QStringLiteral("USA")), followed);
+    if (list == u"linkshere") {
+        QCOMPARE(flagged, QSet<QString>{QStringLiteral("USA")});
+        QCOMPARE(redirectLists.value(QStringLiteral("United States")), QStringList{"USA"});
     }
 }
 

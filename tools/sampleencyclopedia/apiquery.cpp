@@ -261,22 +261,32 @@ QJsonObject ApiQuery::query()
     }
 
     QJsonObject query;
+    QString generatorKey;
     QString generatorStart;
     QString generatorNext;
     const bool generated = isSet(QStringLiteral("generator"));
     const bool titles = isSet(QStringLiteral("titles"));
-    // Taken with the generator too, which gives no redirects unless asked to;
-    // only the titles asked for are followed.
+    // Taken with generator=random too, which gives no redirects unless asked
+    // to.
     isSet(QStringLiteral("redirects"));
     if (generated) {
-        if (const QString generator = parameter(QStringLiteral("generator"));
-            generator != u"random")
+        const QString generator = parameter(QStringLiteral("generator"));
+        if (generator == u"links") {
+            generatorKey = QStringLiteral("gplcontinue");
+            generateLinks(query, generatorStart, generatorNext);
+        } else if (generator == u"linkshere") {
+            generatorKey = QStringLiteral("glhcontinue");
+            generateLinksHere(generatorStart, generatorNext);
+        } else if (generator == u"random") {
+            if (titles)
+                fail(QStringLiteral("invalidparammix"),
+                     QStringLiteral("The parameters \"generator\" and \"titles\" can not be "
+                                    "used together."));
+            generatorKey = QStringLiteral("grncontinue");
+            generateRandom(generatorStart, generatorNext);
+        } else {
             fail(QStringLiteral("badvalue"), unrecognized(QStringLiteral("generator"), generator));
-        if (titles)
-            fail(QStringLiteral("invalidparammix"),
-                 QStringLiteral("The parameters \"generator\" and \"titles\" can not be used "
-                                "together."));
-        generateRandom(generatorStart, generatorNext);
+        }
     } else if (titles) {
         addTitles(query);
     }
@@ -315,16 +325,16 @@ QJsonObject ApiQuery::query()
     bool batchComplete = true;
     if (!continuation.isEmpty()) {
         QString generatorKeys;
-        if (generated) {
-            continuation.insert(QStringLiteral("grncontinue"), generatorStart);
-            generatorKeys = QStringLiteral("grncontinue");
+        if (generated && !generatorStart.isEmpty()) {
+            continuation.insert(generatorKey, generatorStart);
+            generatorKeys = generatorKey;
         }
         continuation.insert(QStringLiteral("continue"),
                             generatorKeys + QStringLiteral("||") + finished.join(u'|'));
         batchComplete = false;
     } else if (!generatorNext.isEmpty()) {
-        continuation.insert(QStringLiteral("grncontinue"), generatorNext);
-        continuation.insert(QStringLiteral("continue"), QStringLiteral("grncontinue||"));
+        continuation.insert(generatorKey, generatorNext);
+        continuation.insert(QStringLiteral("continue"), generatorKey + QStringLiteral("||"));
     }
     if (!continuation.isEmpty())
         result.insert(QStringLiteral("continue"), continuation);
@@ -533,20 +543,7 @@ void ApiQuery::addLinks(QJsonObject &continuation)
     const QString module = QStringLiteral("links");
     const int most = limit(QStringLiteral("pllimit"), module, 10);
     const bool articles = asksForArticles(QStringLiteral("plnamespace"), module);
-    const bool continued = isSet(QStringLiteral("plcontinue"));
-    qint32 fromId = 0;
-    qint32 fromNamespace = 0;
-    QByteArray fromKey;
-    if (continued) {
-        const QStringList parts = parameter(QStringLiteral("plcontinue")).split(u'|');
-        const auto id = parts.size() == 3 ? parseInt(parts.at(0)) : std::nullopt;
-        const auto ns = parts.size() == 3 ? parseInt(parts.at(1)) : std::nullopt;
-        if (!id || !ns)
-            failContinuation();
-        fromId = *id;
-        fromNamespace = *ns;
-        fromKey = parts.at(2).toUtf8();
-    }
+    const QString continued = parameter(QStringLiteral("plcontinue"));
     // Only the links to these titles, as they are normalized; an invalid one
     // is warned of and left out, and none left is no filter at all.
     QSet<QString> only;
@@ -564,7 +561,33 @@ void ApiQuery::addLinks(QJsonObject &continuation)
     }
     if (!articles)
         return;
+    QHash<Entry *, QJsonArray> lists;
+    const QString next = walkLinks(continued, most, only, [&](Entry *entry, qint32 target) {
+        lists[entry].append(QJsonObject{{QStringLiteral("ns"), 0},
+                                        {QStringLiteral("title"), m_graph.title(target)}});
+    });
+    for (auto it = lists.begin(); it != lists.end(); ++it)
+        it.key()->fields.insert(QStringLiteral("links"), *it);
+    if (!next.isEmpty())
+        continuation.insert(QStringLiteral("plcontinue"), next);
+}
 
+QString ApiQuery::walkLinks(const QString &continued, int most, const QSet<QString> &only,
+                            const std::function<void(Entry *, qint32)> &take)
+{
+    qint32 fromId = 0;
+    qint32 fromNamespace = 0;
+    QByteArray fromKey;
+    if (!continued.isEmpty()) {
+        const QStringList parts = continued.split(u'|');
+        const auto id = parts.size() == 3 ? parseInt(parts.at(0)) : std::nullopt;
+        const auto ns = parts.size() == 3 ? parseInt(parts.at(1)) : std::nullopt;
+        if (!id || !ns)
+            failContinuation();
+        fromId = *id;
+        fromNamespace = *ns;
+        fromKey = parts.at(2).toUtf8();
+    }
     QList<Entry *> written;
     for (Entry &entry : m_pages) {
         if (isWritten(entry))
@@ -574,11 +597,11 @@ void ApiQuery::addLinks(QJsonObject &continuation)
               [](const Entry *a, const Entry *b) { return a->key < b->key; });
     int listed = 0;
     for (Entry *entry : written) {
-        if (continued && entry->key < fromId)
+        if (!continued.isEmpty() && entry->key < fromId)
             continue;
         const auto links = m_graph.links(entry->page);
         auto first = links.begin();
-        if (continued && entry->key == fromId) {
+        if (!continued.isEmpty() && entry->key == fromId) {
             if (fromNamespace > 0)
                 first = links.end();
             else if (fromNamespace == 0)
@@ -586,26 +609,133 @@ void ApiQuery::addLinks(QJsonObject &continuation)
                     return LinkGraph::dbKey(m_graph.title(target)) < fromKey;
                 });
         }
-        QJsonArray list;
         for (auto it = first; it != links.end(); ++it) {
             if (!only.isEmpty() && !only.contains(m_graph.title(*it)))
                 continue;
-            if (listed == most) {
-                continuation.insert(
-                    QStringLiteral("plcontinue"),
-                    QStringLiteral("%1|0|%2")
-                        .arg(entry->key)
-                        .arg(QString::fromUtf8(LinkGraph::dbKey(m_graph.title(*it)))));
-                break;
-            }
-            list.append(QJsonObject{{QStringLiteral("ns"), 0},
-                                    {QStringLiteral("title"), m_graph.title(*it)}});
+            if (listed == most)
+                return QStringLiteral("%1|0|%2").arg(entry->key).arg(
+                    QString::fromUtf8(LinkGraph::dbKey(m_graph.title(*it))));
+            take(entry, *it);
             ++listed;
         }
-        if (!list.isEmpty())
-            entry->fields.insert(QStringLiteral("links"), list);
-        if (continuation.contains(QStringLiteral("plcontinue")))
-            return;
+    }
+    return {};
+}
+
+// The pages that the titles link to, in the order prop=links lists them,
+// stand for the titles; with redirects asked to be followed, a redirect
+// among them stands for its article, and the answer says so.
+void ApiQuery::generateLinks(QJsonObject &query, QString &startedAt, QString &next)
+{
+    const QString module = QStringLiteral("links");
+    const int most = limit(QStringLiteral("gpllimit"), module, 10);
+    const bool articles = asksForArticles(QStringLiteral("gplnamespace"), module);
+    startedAt = parameter(QStringLiteral("gplcontinue"));
+    const bool followRedirects = isSet(QStringLiteral("redirects"));
+    if (!isSet(QStringLiteral("titles")) || !articles)
+        return;
+    QJsonObject asked;
+    addTitles(asked);
+    QList<qint32> targets;
+    next = walkLinks(startedAt, most, {}, [&targets](Entry *, qint32 target) {
+        targets.append(target);
+    });
+    m_pages.clear();
+    QJsonArray redirects;
+    QSet<qint32> redirected;
+    QSet<qint32> listed;
+    qint32 nextKey = -1;
+    for (qint32 page : std::as_const(targets)) {
+        if (followRedirects && m_graph.has(page, LinkGraph::Redirect)
+            && !m_graph.links(page).empty()) {
+            const qint32 target = m_graph.links(page).front();
+            if (!redirected.contains(page)) {
+                redirected.insert(page);
+                redirects.append(QJsonObject{{QStringLiteral("from"), m_graph.title(page)},
+                                             {QStringLiteral("to"), m_graph.title(target)}});
+            }
+            page = target;
+        }
+        if (listed.contains(page))
+            continue;
+        listed.insert(page);
+        Entry entry;
+        entry.page = page;
+        entry.title = m_graph.title(page);
+        entry.key = m_graph.has(page, LinkGraph::Missing) ? nextKey-- : m_graph.pageId(page);
+        m_pages.append(entry);
+    }
+    if (!redirects.isEmpty())
+        query.insert(QStringLiteral("redirects"), redirects);
+}
+
+// The pages that link to the titles (redirects among them), in the order
+// prop=linkshere lists them, stand for the titles.
+void ApiQuery::generateLinksHere(QString &startedAt, QString &next)
+{
+    const QString module = QStringLiteral("linkshere");
+    const int most = limit(QStringLiteral("glhlimit"), module, 10);
+    const bool articles = asksForArticles(QStringLiteral("glhnamespace"), module);
+    parameter(QStringLiteral("glhprop"));
+    startedAt = parameter(QStringLiteral("glhcontinue"));
+    if (!isSet(QStringLiteral("titles")) || !articles)
+        return;
+    QJsonObject asked;
+    addTitles(asked);
+    QList<const Entry *> targets;
+    for (const Entry &entry : std::as_const(m_pages)) {
+        if (entry.invalidReason.isEmpty() && entry.page >= 0)
+            targets.append(&entry);
+    }
+    std::sort(targets.begin(), targets.end(), [](const Entry *a, const Entry *b) {
+        return LinkGraph::dbKey(a->title) < LinkGraph::dbKey(b->title);
+    });
+    const bool byTitle = targets.size() > 1;
+    QByteArray fromKey;
+    qint32 fromId = 0;
+    if (!startedAt.isEmpty()) {
+        const QStringList parts = startedAt.split(u'|');
+        const auto id = parts.size() == (byTitle ? 2 : 1) ? parseInt(parts.last()) : std::nullopt;
+        if (!id)
+            failContinuation();
+        fromId = *id;
+        if (byTitle)
+            fromKey = parts.first().toUtf8();
+    }
+    QList<qint32> generated;
+    for (const Entry *entry : std::as_const(targets)) {
+        const QByteArray key = LinkGraph::dbKey(entry->title);
+        if (!startedAt.isEmpty() && byTitle && key < fromKey)
+            continue;
+        const auto here = m_graph.linksHere(entry->page);
+        auto first = here.begin();
+        if (!startedAt.isEmpty() && (!byTitle || key == fromKey)) {
+            first = std::partition_point(here.begin(), here.end(), [&](qint32 source) {
+                return m_graph.pageId(source) < fromId;
+            });
+        }
+        for (auto it = first; it != here.end(); ++it) {
+            if (generated.size() == most) {
+                const QString id = QString::number(m_graph.pageId(*it));
+                next = byTitle ? QString::fromUtf8(key) + u'|' + id : id;
+                break;
+            }
+            generated.append(*it);
+        }
+        if (!next.isEmpty())
+            break;
+    }
+    m_pages.clear();
+    QSet<qint32> listed;
+    for (const qint32 page : std::as_const(generated)) {
+        if (listed.contains(page))
+            continue;
+        listed.insert(page);
+        Entry entry;
+        entry.page = page;
+        entry.title = m_graph.title(page);
+        entry.key = m_graph.pageId(page);
+        m_pages.append(entry);
     }
 }
 

@@ -7,13 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class LinkGraph;
 class QRandomGenerator;
 
 // One request to the encyclopedia's API (/w/api.php) and its answer, as
 // MediaWiki answers what the game asks of action=query: titles with their
 // normalizations and redirects, prop=links (pltitles among its parameters),
-// linkshere, redirects, info and pageprops, generator=random, continuation,
+// linkshere, redirects, info and pageprops, generator=random, generator=links and
+// generator=linkshere (over the titles asked), continuation,
 // and the errors and warnings of bad parameters, in formatversion 2 or the
 // older 1. Errors are answers too, an "error" object, as the real API gives
 // them. A redirect is flagged as the real API flags it, by prop=info.
@@ -48,9 +51,16 @@ private:
     QJsonObject query();
     void addTitles(QJsonObject &query);
     void generateRandom(QString &startedAt, QString &next);
+    void generateLinks(QJsonObject &query, QString &startedAt, QString &next);
+    void generateLinksHere(QString &startedAt, QString &next);
     void addInfo();
     void addPageProps();
     void addLinks(QJsonObject &continuation);
+    // Hands take the links of the pages, from a continuation's place on, up
+    // to most of them (only those to the titles in only, when it holds
+    // some); answers the continuation of the first one left out, or none.
+    QString walkLinks(const QString &continued, int most, const QSet<QString> &only,
+                      const std::function<void(Entry *, qint32)> &take);
     // prop=linkshere or prop=redirects.
     void addBacklinks(const QString &module, QJsonObject &continuation);
     QJsonValue pages() const;
