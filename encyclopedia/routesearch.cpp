@@ -1127,7 +1127,12 @@ private:
         Side &side = m_sides[direction];
         const auto found = side.nodes.find(title);
         if (found == side.nodes.end() || found->depth > depth) {
-            Node settled{depth, link, article == title ? QString() : article, true, true};
+            Node settled;
+            settled.depth = depth;
+            settled.link = link;
+            settled.article = article == title ? QString() : article;
+            settled.expanded = true;
+            settled.settled = true;
             side.nodes.insert(title, settled);
         } else {
             found->expanded = true;
