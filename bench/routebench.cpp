@@ -66,11 +66,6 @@ struct Row
 };
 
 // The article a page stands for: a redirect's target, or itself.
-qint32 articleOf(const LinkGraph &graph, qint32 page)
-{
-    return graph.has(page, LinkGraph::Redirect) ? graph.links(page).front() : page;
-}
-
 // The articles linking to each page, directly or through a redirect to it.
 std::vector<qint64> backlinkCounts(const LinkGraph &graph)
 {
@@ -84,38 +79,6 @@ std::vector<qint64> backlinkCounts(const LinkGraph &graph)
         }
     }
     return counts;
-}
-
-// Clicks from the start to every article, up to the target when one is
-// given: a link to a redirect is a click to its article.
-std::vector<qint8> clicksFrom(const LinkGraph &graph, qint32 start, qint32 target = -1)
-{
-    std::vector<qint8> clicks(graph.pageCount(), -1);
-    std::vector<qint32> level{articleOf(graph, start)};
-    clicks[level.front()] = 0;
-    for (qint8 depth = 1; !level.empty() && (target < 0 || clicks[target] < 0); ++depth) {
-        std::vector<qint32> next;
-        for (const qint32 page : level) {
-            for (const qint32 link : graph.links(page)) {
-                const qint32 article = articleOf(graph, link);
-                if (clicks[article] < 0) {
-                    clicks[article] = depth;
-                    next.push_back(article);
-                }
-            }
-        }
-        level = std::move(next);
-    }
-    return clicks;
-}
-
-bool linksTo(const LinkGraph &graph, qint32 from, qint32 target)
-{
-    for (const qint32 link : graph.links(from)) {
-        if (articleOf(graph, link) == target)
-            return true;
-    }
-    return false;
 }
 
 qint32 randomArticle(const LinkGraph &graph, QRandomGenerator &random)
@@ -140,7 +103,7 @@ qint32 drawStart(const LinkGraph &graph, qint32 target, QRandomGenerator &random
         const QStringList candidates = StartDraw::candidates(drawn, graph.title(target));
         QHash<QString, QStringList> linking;
         for (const QString &title : candidates) {
-            if (linksTo(graph, graph.find(title), target))
+            if (graph.linksToArticle(graph.find(title), target))
                 linking[title] = {graph.title(target)};
         }
         const QString start = StartDraw::choose(candidates, linking);
@@ -243,7 +206,7 @@ int main(int argc, char *argv[])
     QRandomGenerator random(seed);
     QList<int> distances;
     for (int start = 0; start < 5; ++start) {
-        const std::vector<qint8> clicks = clicksFrom(graph, randomArticle(graph, random));
+        const std::vector<qint8> clicks = graph.clicksFrom(randomArticle(graph, random));
         for (int target = 0; target < 400; ++target) {
             const qint8 far = clicks[randomArticle(graph, random)];
             if (far > 0)
@@ -301,11 +264,11 @@ int main(int argc, char *argv[])
                     break;
                 do {
                     start = listPages[random.bounded(quint32(listPages.size()))];
-                } while (linksTo(graph, start, target) || start == target);
+                } while (graph.linksToArticle(start, target) || start == target);
             } else {
                 start = drawStart(graph, target, random);
             }
-            drawn.append({start, target, clicksFrom(graph, start, target)[target]});
+            drawn.append({start, target, graph.clicksFrom(start, target)[target]});
         }
         pairs.append(drawn);
     }

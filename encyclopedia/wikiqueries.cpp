@@ -237,6 +237,24 @@ private:
     qsizetype m_asked = 0;
 };
 
+// Each page's links, keyed by the titles as asked, with the article each
+// title names.
+void askPageLinks(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters,
+                  PageLinksDone done, Gate gate)
+{
+    askLists(
+        api, titles, parameters, QLatin1String("links"), false,
+        [titles, done](const Lists &lists, const QString &error) {
+            QHash<QString, PageLinks> pages;
+            for (const QString &title : titles) {
+                if (lists.speaksOf(title))
+                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
+            }
+            done(pages, error);
+        },
+        std::move(gate));
+}
+
 } // namespace
 
 void resolve(WikiApi &api, const QStringList &titles, ArticlesDone done, Gate gate)
@@ -262,17 +280,8 @@ void linksHere(WikiApi &api, const QStringList &titles, PageListsDone done)
 
 void pageLinks(WikiApi &api, const QStringList &titles, PageLinksDone done, Gate gate)
 {
-    askLists(
-        api, titles, followingRedirects(linksParameters()), QLatin1String("links"), false,
-        [titles, done](const Lists &lists, const QString &error) {
-            QHash<QString, PageLinks> pages;
-            for (const QString &title : titles) {
-                if (lists.speaksOf(title))
-                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
-            }
-            done(pages, error);
-        },
-        std::move(gate));
+    askPageLinks(api, titles, followingRedirects(linksParameters()), std::move(done),
+                 std::move(gate));
 }
 
 void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
@@ -280,17 +289,7 @@ void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
 {
     QUrlQuery parameters = followingRedirects(linksParameters());
     parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
-    askLists(
-        api, titles, parameters, QLatin1String("links"), false,
-        [titles, done](const Lists &lists, const QString &error) {
-            QHash<QString, PageLinks> pages;
-            for (const QString &title : titles) {
-                if (lists.speaksOf(title))
-                    pages.insert(title, {lists.articles.value(title), lists.entriesOf(title)});
-            }
-            done(pages, error);
-        },
-        std::move(gate));
+    askPageLinks(api, titles, parameters, std::move(done), std::move(gate));
 }
 
 void backlinks(WikiApi &api, const QStringList &titles, BacklinksDone done, Gate gate)

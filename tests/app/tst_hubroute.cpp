@@ -18,43 +18,6 @@ namespace {
 constexpr int PageTimeoutMs = 30000;
 constexpr int Pages = 20000;
 
-qint32 articleOf(const LinkGraph &graph, qint32 page)
-{
-    return graph.has(page, LinkGraph::Redirect) ? graph.links(page).front() : page;
-}
-
-// Clicks from one article to another, a link to a redirect one to its
-// article: a plain breadth-first search over the graph.
-int distance(const LinkGraph &graph, qint32 start, qint32 target)
-{
-    std::vector<int> clicks(graph.pageCount(), -1);
-    std::vector<qint32> level{articleOf(graph, start)};
-    clicks[level.front()] = 0;
-    for (int depth = 1; !level.empty() && clicks[target] < 0; ++depth) {
-        std::vector<qint32> next;
-        for (const qint32 page : level) {
-            for (const qint32 link : graph.links(page)) {
-                const qint32 article = articleOf(graph, link);
-                if (clicks[article] < 0) {
-                    clicks[article] = depth;
-                    next.push_back(article);
-                }
-            }
-        }
-        level = std::move(next);
-    }
-    return clicks[target];
-}
-
-bool linked(const LinkGraph &graph, qint32 from, qint32 to)
-{
-    for (const qint32 link : graph.links(articleOf(graph, from))) {
-        if (articleOf(graph, link) == articleOf(graph, to))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // A whole game of two copies on a real IRC server, over a generated
@@ -95,7 +58,7 @@ void TestHubRoute::resultsShowTheShortestRouteToAWellLinkedTarget()
                               .replace(QLatin1Char('_'), QLatin1Char(' '));
     const qint32 startPage = graph.find(start);
     QVERIFY2(startPage >= 0, qPrintable(start));
-    const int clicks = distance(graph, startPage, hub);
+    const int clicks = graph.clicksFrom(startPage, hub)[hub];
     QVERIFY(clicks >= 2);
 
     bob.gameControl<BrowserView>(QStringLiteral("brws"))
@@ -108,14 +71,9 @@ void TestHubRoute::resultsShowTheShortestRouteToAWellLinkedTarget()
         + QStringLiteral(".*") + QRegularExpression::escape(target)
         + QStringLiteral(" \\((\\d+) clicks\\)$"));
     for (GameCopy *copy : {&alice, &bob}) {
-        QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Shortest route: ")),
-                                 PageTimeoutMs);
-        const QStringList lines = copy->gameLog().split(QLatin1Char('\n'));
-        const auto found = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
-            return line.startsWith(QStringLiteral("> Shortest route: "));
-        });
-        const QRegularExpressionMatch match = shortestLine.match(*found);
-        QVERIFY2(match.hasMatch(), qPrintable(*found));
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->shortestRouteLine().isEmpty(), PageTimeoutMs);
+        const QRegularExpressionMatch match = shortestLine.match(copy->shortestRouteLine());
+        QVERIFY2(match.hasMatch(), qPrintable(copy->shortestRouteLine()));
         QCOMPARE(match.captured(1).toInt(), clicks);
 
         auto *page = copy->gameControl<BrowserView>(QStringLiteral("brws"))->page();
@@ -133,7 +91,8 @@ void TestHubRoute::resultsShowTheShortestRouteToAWellLinkedTarget()
         QCOMPARE(stations.first(), start);
         QCOMPARE(stations.last(), target);
         for (qsizetype i = 0; i + 1 < stations.size(); ++i)
-            QVERIFY2(linked(graph, graph.find(stations.at(i)), graph.find(stations.at(i + 1))),
+            QVERIFY2(graph.linksToArticle(graph.articleOf(graph.find(stations.at(i))),
+                                          graph.articleOf(graph.find(stations.at(i + 1)))),
                      qPrintable(stations.join(QStringLiteral(" > "))));
     }
 }

@@ -437,18 +437,15 @@ void TestWholeGame::everyCopyShowsTheShortestRoute(const QList<std::pair<GameCop
                                      + QStringLiteral(" \u2192 "))
         + QStringLiteral(".*United States \\((\\d+) clicks\\)$"));
     for (const auto &[copy, seesAlicesJump] : copies) {
-        QTRY_VERIFY_WITH_TIMEOUT(copy->gameLog().contains(QStringLiteral("> Shortest route: ")),
-                                 PageTimeoutMs);
-        const QStringList lines = copy->gameLog().split(QLatin1Char('\n'));
-        const auto found = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
-            return line.startsWith(QStringLiteral("> Shortest route: "));
-        });
-        const QRegularExpressionMatch match = shortestLine.match(*found);
-        QVERIFY2(match.hasMatch(), qPrintable(*found));
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->shortestRouteLine().isEmpty(), PageTimeoutMs);
+        const QRegularExpressionMatch match = shortestLine.match(copy->shortestRouteLine());
+        QVERIFY2(match.hasMatch(), qPrintable(copy->shortestRouteLine()));
         const int clicks = match.captured(1).toInt();
         QVERIFY(clicks >= 2);
-        QVERIFY2(lines.contains(QStringLiteral("> Alice: ") + gap) == seesAlicesJump,
-                 qPrintable(copy->gameLog()));
+        QVERIFY2(
+            copy->gameLog().split(QLatin1Char('\n')).contains(QStringLiteral("> Alice: ") + gap)
+                == seesAlicesJump,
+            qPrintable(copy->gameLog()));
 
         // The results page draws it too, beside the players' routes.
         auto *page = copy->gameControl<BrowserView>(QStringLiteral("brws"))->page();

@@ -101,6 +101,14 @@ QString GameCopy::lobbyLog() const
     return lobbyControl<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText();
 }
 
+QString GameCopy::shortestRouteLine() const
+{
+    for (const QString &line : gameLog().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("> Shortest route: ")))
+            return line;
+    return {};
+}
+
 QString GameCopy::gameLog() const
 {
     return gameControl<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText();

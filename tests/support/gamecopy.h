@@ -52,6 +52,8 @@ public:
     QString lobbyLog() const;
     QStringList gameListEntries() const;
     QString gameLog() const;
+    // The game log's line of the shortest route, once it has one.
+    QString shortestRouteLine() const;
     QString savedNick() const;
 
     QTemporaryDir dir;

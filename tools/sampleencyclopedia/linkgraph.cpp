@@ -176,3 +176,38 @@ QByteArray LinkGraph::dbKey(const QString &title)
 {
     return QString(title).replace(u' ', u'_').toUtf8();
 }
+
+qint32 LinkGraph::articleOf(qint32 page) const
+{
+    return has(page, Redirect) ? links(page).front() : page;
+}
+
+bool LinkGraph::linksToArticle(qint32 from, qint32 article) const
+{
+    for (const qint32 link : links(from)) {
+        if (articleOf(link) == article)
+            return true;
+    }
+    return false;
+}
+
+std::vector<qint8> LinkGraph::clicksFrom(qint32 start, qint32 target) const
+{
+    std::vector<qint8> clicks(pageCount(), -1);
+    std::vector<qint32> level{articleOf(start)};
+    clicks[level.front()] = 0;
+    for (qint8 depth = 1; !level.empty() && (target < 0 || clicks[target] < 0); ++depth) {
+        std::vector<qint32> next;
+        for (const qint32 page : level) {
+            for (const qint32 link : links(page)) {
+                const qint32 article = articleOf(link);
+                if (clicks[article] < 0) {
+                    clicks[article] = depth;
+                    next.push_back(article);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return clicks;
+}

@@ -50,6 +50,15 @@ public:
     qint32 find(const QString &title) const;
     QString title(qint32 page) const;
     bool has(qint32 page, Flag flag) const;
+
+    // The article a page stands for: a redirect's target, or itself.
+    qint32 articleOf(qint32 page) const;
+    // Whether a page links to an article, straight or through a redirect.
+    bool linksToArticle(qint32 from, qint32 article) const;
+    // Clicks from the start to every article, a plain breadth-first search
+    // up to the target when one is given (-1 where none reaches); a link to
+    // a redirect is a click to its article.
+    std::vector<qint8> clicksFrom(qint32 start, qint32 target = -1) const;
     qint32 length(qint32 page) const;
     // What the API calls the page: counted from 1 in page order, 0 for a
     // missing page.
