@@ -358,13 +358,6 @@ void names(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
         std::move(gate));
 }
 
-void redirectsTo(WikiApi &api, const QString &title, TitlesDone done)
-{
-    names(api, {title}, [title, done](const QHash<QString, Names> &pages, const QString &error) {
-        done(pages.value(title).redirects, error);
-    });
-}
-
 void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate gate)
 {
     QUrlQuery parameters = followingRedirects({});

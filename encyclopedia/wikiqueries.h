@@ -93,9 +93,7 @@ void linksAmong(WikiApi &api, const QStringList &from, const QStringList &to, Pa
 // articles' titles only. Titles that the answers do not speak of are left
 // out.
 void names(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate = {});
-// The titles that redirect to a page (articles only), continued until whole.
 using TitlesDone = std::function<void(const QStringList &titles, const QString &error)>;
-void redirectsTo(WikiApi &api, const QString &title, TitlesDone done);
 // The pages that an article links to (asked by the article's own title, not
 // a redirect's), each link to a redirect followed to its article
 // (generator=links): in as many requests as its list of links takes, the
