@@ -562,6 +562,8 @@ void TForm2::logChat(const QString &line)
 // race begins.
 void TForm2::showWhoIsHere()
 {
+    if (m_pageStack->currentWidget() != m_waitingPanel)
+        return;
     const StandingsModel &standings = m_session->standings();
     QStringList here;
     for (int row = 0; row < standings.rowCount(); ++row)

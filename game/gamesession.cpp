@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace ChannelMessages;
 
 namespace {
@@ -171,8 +173,13 @@ Race &GameSession::race()
 
 void GameSession::raceChanged()
 {
-    if (race().standings().size() != m_scoredPlayers) {
-        m_scoredPlayers = race().standings().size();
+    // The group is counted again only as it grows or shrinks: the race's
+    // standings are a sorted copy, too dear for every announcement.
+    const qsizetype racing =
+        std::count_if(race().players().cbegin(), race().players().cend(),
+                      [](const Race::Player &player) { return player.inRace; });
+    if (racing != m_scoredPlayers) {
+        m_scoredPlayers = racing;
         updateScore();
     }
     m_standings->update(now());
