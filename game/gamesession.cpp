@@ -355,7 +355,11 @@ void GameSession::userJoined(const QString &nickname, const QString &channel)
     // more, and one line tells all who came meanwhile. Once the race is over
     // nobody is started into it; the winner tells the newcomer that it won,
     // in the words that every copy reads as its win.
-    if (m_toldStarted.contains(folded) || m_nextGame)
+    // The host that closed this game and comes back under its name is
+    // opening its next game there: the win of this one is not its news.
+    const bool hostAgain = known && known->outcome == Race::Outcome::Left
+                           && m_client.SameName(QLatin1Char('#') + nickname, m_gameChannel);
+    if (m_toldStarted.contains(folded) || m_nextGame || hostAgain)
         return;
     if (race().isOver()) {
         if (!m_winAnnouncement.isEmpty()) {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace ChannelMessages;
 using Phase = GameSession::Phase;
 
@@ -120,6 +122,8 @@ private slots:
     void lateJoinerStartsUnlessOver_data();
     void lateJoinerStartsUnlessOver();
     void movesWaitForTheChannel();
+    void winToldToNewcomersOnly_data();
+    void winToldToNewcomersOnly();
 
 private:
     QTemporaryDir m_data;
@@ -241,6 +245,39 @@ void TestGameSession::movesWaitForTheChannel()
     arrival.nicks = {QStringLiteral("Bob"), QStringLiteral("Alice")};
     rig.session.joined(QStringLiteral("#Alice"), arrival);
     QVERIFY(rig.sent(grass));
+}
+
+// The winner tells a newcomer that the race is over, in its winning words;
+// not the host that closed the game and comes back under its name to open
+// the next one there, whose race those words would enter.
+void TestGameSession::winToldToNewcomersOnly_data()
+{
+    QTest::addColumn<QString>("comer");
+    QTest::addColumn<int>("winsSaid");
+    QTest::newRow("a newcomer") << "Dora" << 2;
+    QTest::newRow("the host, back to open its next game") << "Alice" << 1;
+}
+
+void TestGameSession::winToldToNewcomersOnly()
+{
+    QFETCH(QString, comer);
+    QFETCH(int, winsSaid);
+    Rig rig(false, QStringLiteral("Bob"));
+    QVERIFY(rig.enter());
+    rig.hear(QStringLiteral("Alice"), compose(Kind::Ready));
+    rig.session.ready();
+    QVERIFY(rig.session.pageReached(Base + QStringLiteral("Milk")).won);
+    const QByteArray win = "PRIVMSG #Alice :navigate " + Base.toUtf8() + "Milk ";
+    QVERIFY(rig.sent(win));
+    rig.hear(QStringLiteral("Alice"), compose(Kind::Exit));
+    rig.session.userJoined(comer, QStringLiteral("#Alice"));
+    const auto said = [&] {
+        const QList<QByteArray> lines = rig.server.receivedLines();
+        return int(std::count_if(lines.cbegin(), lines.cend(),
+                                 [&](const QByteArray &line) { return line.startsWith(win); }));
+    };
+    QTest::qWait(2500);
+    QCOMPARE(said(), winsSaid);
 }
 
 QTEST_GUILESS_MAIN(TestGameSession)
