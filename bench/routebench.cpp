@@ -292,12 +292,25 @@ int main(int argc, char *argv[])
         for (const Pair &pair : pairs.at(t)) {
             std::optional<RouteSearch::Result> result;
             QEventLoop loop;
+            // The names of the target, as the game asks them when the race
+            // begins.
+            std::optional<QStringList> redirects;
+            WikiQueries::names(api, {graph.title(pair.target)},
+                               [&](const QHash<QString, WikiQueries::Names> &names,
+                                   const QString &error) {
+                                   if (error.isEmpty())
+                                       redirects = names.value(graph.title(pair.target)).redirects;
+                                   loop.quit();
+                               });
+            loop.exec();
             const int sentBefore = api.requestsSent();
-            RouteSearch::find(source, graph.title(pair.start), graph.title(pair.target), limits,
-                              [&](const RouteSearch::Result &answer) {
-                                  result = answer;
-                                  loop.quit();
-                              });
+            RouteSearch::find(
+                source, graph.title(pair.start), graph.title(pair.target), limits,
+                [&](const RouteSearch::Result &answer) {
+                    result = answer;
+                    loop.quit();
+                },
+                redirects);
             loop.exec();
             const bool found = result->outcome == RouteSearch::Outcome::Found;
             const bool foundTrue = found && result->clicks() == pair.clicks;

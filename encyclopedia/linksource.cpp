@@ -42,6 +42,12 @@ void WikiLinkSource::linksBeyond(const QStringList &titles, const QStringList &t
     WikiQueries::linksBeyond(m_api, titles, tos, std::move(done), std::move(gate));
 }
 
+void WikiLinkSource::linksBeyondPart(const QString &article, const QStringList &tos,
+                                     const QString &from, LinksBeyondPartDone done, Gate gate)
+{
+    WikiQueries::linksBeyondPart(m_api, article, tos, from, std::move(done), std::move(gate));
+}
+
 void WikiLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     WikiQueries::resolve(m_api, titles, std::move(done), std::move(gate));

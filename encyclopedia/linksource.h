@@ -30,6 +30,7 @@ public:
     using NamesDone = WikiQueries::NamesDone;
     using TitlesDone = WikiQueries::TitlesDone;
     using LinksBeyondDone = WikiQueries::LinksBeyondDone;
+    using LinksBeyondPartDone = WikiQueries::LinksBeyondPartDone;
 
     virtual ~LinkSource() = default;
 
@@ -64,6 +65,11 @@ public:
     // link to some of tos, and the redirects followed on the way.
     virtual void linksBeyond(const QStringList &titles, const QStringList &tos,
                              LinksBeyondDone done, Gate gate) = 0;
+    // The same over one article's links, a part at a time: the next list's
+    // worth of them from where the last part ended (from; empty at the
+    // list's start), and where the next part starts (empty once whole).
+    virtual void linksBeyondPart(const QString &article, const QStringList &tos,
+                                 const QString &from, LinksBeyondPartDone done, Gate gate) = 0;
     // The articles that link to any of the titles (fifty at most, a
     // redirect's title read as the redirect's own page), each with the
     // redirects to it, keyed by its title: five hundred of them a request.
@@ -96,6 +102,8 @@ public:
     void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
     void linksBeyond(const QStringList &titles, const QStringList &tos, LinksBeyondDone done,
                      Gate gate) override;
+    void linksBeyondPart(const QString &article, const QStringList &tos, const QString &from,
+                         LinksBeyondPartDone done, Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 

@@ -18,18 +18,22 @@ enum Direction { Forward, Backward };
 
 constexpr qsizetype Batch = WikiQueries::TitlesPerRequest;
 constexpr double Unaffordable = std::numeric_limits<double>::infinity();
-// What a page is taken to list before any is seen (the real encyclopedia's
-// mean links, and a backlink count that one request answers), and how many
-// pages' worth of weight that guess has against what is seen.
-constexpr double LinksGuess = 85;
-constexpr double BacklinksGuess = 100;
+// What a page is taken to list before any is seen, in shares of what one
+// request lists (of five hundred: the real encyclopedia's mean links, and a
+// backlink count that one request answers), and how many pages' worth of
+// weight that guess has against what is seen.
+constexpr double LinksGuess = 0.17;
+constexpr double BacklinksGuess = 0.2;
 constexpr double GuessWeight = 2;
 // A page with many redirects to it is linked from many more pages: at least
-// this many for each redirect.
-constexpr double BacklinksPerRedirect = 200;
+// this share of a request's list for each redirect.
+constexpr double BacklinksPerRedirect = 0.4;
 // The requests that listing the pages linking to one page may take: a page
 // linked from more is never listed, the probe tells what is needed of it.
 constexpr int MostBacklinkRequests = 4;
+// The requests that listing the start's links may take: a start with more
+// (a list of thousands) is probed, a part of its links at a time.
+constexpr int MostStartRequests = 2;
 // A title that one side has reached.
 struct Node
 {
@@ -54,7 +58,8 @@ struct Node
     // entries its list held.
     QStringList names;
     qsizetype listed = -1;
-    // Backward: asked for alone, its list was stopped as too long.
+    // Asked for alone, its list was stopped as too long: it is not asked
+    // for again.
     bool tooLong = false;
 };
 
@@ -179,6 +184,11 @@ struct Probe
     // through the start (generator=links), in this many requests a block.
     bool throughStart = false;
     qsizetype requestsPerBlock = 1;
+    // Beyond a whole probe of a start too long to list: the fifty names of
+    // the target's frontier that its links are probed against, a part of
+    // them at a time, and where the next part starts.
+    qsizetype partRound = 0;
+    QString partFrom;
 
     qsizetype blocks() const
     {
@@ -199,7 +209,7 @@ class Search : public std::enable_shared_from_this<Search>
 {
 public:
     Search(LinkSource &source, const QString &start, const QString &target, Limits limits,
-           Done done)
+           Done done, const std::optional<QStringList> &targetRedirects)
         : m_source(source)
         , m_start(start)
         , m_target(target)
@@ -211,6 +221,8 @@ public:
         m_sides[Forward].frontier = {start};
         m_sides[Backward].nodes.insert(target, {});
         m_sides[Backward].frontier = {target};
+        if (targetRedirects)
+            learnNames(target, target, *targetRedirects);
     }
 
     void begin()
@@ -287,7 +299,9 @@ private:
         const double forwardQuestion = questionCost(Forward);
         const double backwardQuestion = questionCost(Backward);
         if (forwardQuestion == Unaffordable && backwardQuestion == Unaffordable) {
-            finish(result(Outcome::BeyondBound));
+            // A last try before giving up: the target's side's least linked
+            // page, stopped as too long if it is.
+            widen(Backward, true);
             return;
         }
         widen(forwardQuestion < backwardQuestion
@@ -337,7 +351,7 @@ private:
         const Side &backward = m_sides[Backward];
         const int wanted = provenBound() + 1;
         const double perRequest = m_source.listedPerRequest();
-        const double links = forward.perTitle(LinksGuess);
+        const double links = forward.perTitle(LinksGuess * perRequest);
         const double forwardCost = questionCost(Forward);
         const double backwardCost = questionCost(Backward);
         const double forwardGain =
@@ -407,11 +421,23 @@ private:
                 beyondGain = perRequest * links * double(beyondTos.size());
             }
         }
-        const double best =
-            std::max({forwardGain, backwardGain, belowGain, forwardBelowGain, beyondGain});
+        QStringList partTos;
+        double partGain = 0;
+        if (m_probe.whole && forward.level == 0 && tooLong(Forward, m_start)
+            && forward.nodes.constFind(m_start)->settled) {
+            const QStringList names = frontierNames();
+            if (m_probe.partRound < fifties(names.size())) {
+                partTos = names.mid(m_probe.partRound * Batch, Batch);
+                partGain = perRequest * links * double(partTos.size());
+            }
+        }
+        const double best = std::max(
+            {forwardGain, backwardGain, belowGain, forwardBelowGain, beyondGain, partGain});
         if (best <= 0)
             return false;
-        if (best == beyondGain) {
+        if (best == partGain) {
+            askStartPart(partTos);
+        } else if (best == beyondGain) {
             for (const QString &title : std::as_const(beyondTitles))
                 m_probe.beyondAsked.insert(title);
             askBeyond(beyondTitles, beyondTos);
@@ -496,6 +522,41 @@ private:
             gate());
     }
 
+    // Which of the pages that a part of the start's links lead to link to
+    // these names of the target's frontier: a route a click longer than
+    // proved.
+    void askStartPart(const QStringList &tos)
+    {
+        const Node &start = *m_sides[Forward].nodes.constFind(m_start);
+        const QString article = start.article.isEmpty() ? m_start : start.article;
+        const auto self = shared_from_this();
+        m_source.linksBeyondPart(
+            article, tos, m_probe.partFrom,
+            [self](const QHash<QString, QStringList> &pages, const QHash<QString, QString> &,
+                   const QString &next, const QString &error) {
+                if (!self->answered(error))
+                    return;
+                Probe &probe = self->m_probe;
+                probe.partFrom = next;
+                if (next.isEmpty())
+                    ++probe.partRound;
+                Side &forward = self->m_sides[Forward];
+                const Side &backward = self->m_sides[Backward];
+                for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+                    self->reach(Forward, it.key(), 1, self->m_start);
+                    forward.nodes[it.key()].settled = true;
+                    const int clicks = forward.nodes.value(it.key()).depth + 1;
+                    for (const QString &linked : *it) {
+                        const auto node = backward.nodes.constFind(linked);
+                        if (node != backward.nodes.cend())
+                            self->meetAcross(it.key(), linked, clicks + node->depth);
+                    }
+                }
+                self->step();
+            },
+            gate());
+    }
+
     void readBeyond(const QStringList &titles,
                     const QHash<QString, LinkSource::PageLinks> &linking,
                     const QHash<QString, QStringList> &pages,
@@ -522,14 +583,16 @@ private:
 
     double backlinksOf(const Node &node) const
     {
-        const double seen = m_sides[Backward].perTitle(BacklinksGuess);
-        return std::max({seen, double(node.redirects) * BacklinksPerRedirect, node.atLeast});
+        const double perRequest = m_source.listedPerRequest();
+        const double seen = m_sides[Backward].perTitle(BacklinksGuess * perRequest);
+        return std::max(
+            {seen, double(node.redirects) * BacklinksPerRedirect * perRequest, node.atLeast});
     }
 
     double listedOf(Direction direction, const QString &title) const
     {
         const Side &side = m_sides[direction];
-        return direction == Forward ? side.perTitle(LinksGuess)
+        return direction == Forward ? side.perTitle(LinksGuess * m_source.listedPerRequest())
                                     : backlinksOf(*side.nodes.constFind(title));
     }
 
@@ -540,8 +603,9 @@ private:
         double entries = 0;
         for (const QString &title : titles) {
             const double listed = listedOf(direction, title);
-            if (direction == Backward && (tooLong(title) || listed > MostBacklinkRequests
-                                                                   * double(m_source.listedPerRequest())))
+            if (tooLong(direction, title)
+                || (direction == Backward
+                    && listed > MostBacklinkRequests * double(m_source.listedPerRequest())))
                 return Unaffordable;
             entries += listed;
         }
@@ -719,8 +783,9 @@ private:
     // The titles to ask about next on a side, about a request's worth so
     // that what it brings weighs in on what comes next (the target's side's
     // least linked first), and the requests it likely takes; none when that
-    // is more than the requests left, or lists a page linked from very many.
-    std::pair<QStringList, int> nextQuestion(Direction direction) const
+    // is more than the requests left, or lists a page linked from very many
+    // (unless it is the last try, held to what such a page may take).
+    std::pair<QStringList, int> nextQuestion(Direction direction, bool lastTry = false) const
     {
         const Side &side = m_sides[direction];
         const double perRequest = m_source.listedPerRequest();
@@ -734,7 +799,7 @@ private:
         QStringList titles;
         double entries = 0;
         for (const QString &title : std::as_const(waiting)) {
-            if (direction == Backward && tooLong(title))
+            if (tooLong(direction, title))
                 continue;
             const double listed = listedOf(direction, title);
             if (!titles.isEmpty() && (titles.size() == Batch || entries + listed > perRequest))
@@ -742,17 +807,18 @@ private:
             titles.append(title);
             entries += listed;
         }
-        const int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
+        int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
+        if (lastTry)
+            likely = std::min(likely, MostBacklinkRequests);
         if (titles.isEmpty() || likely > requestsLeft()
             || (direction == Backward && likely > MostBacklinkRequests))
             return {};
         return {titles, likely};
     }
 
-    // A page whose list was stopped as too long is not asked for again.
-    bool tooLong(const QString &title) const
+    bool tooLong(Direction direction, const QString &title) const
     {
-        return m_sides[Backward].nodes.constFind(title)->tooLong;
+        return m_sides[direction].nodes.constFind(title)->tooLong;
     }
 
     double questionCost(Direction direction) const
@@ -761,10 +827,10 @@ private:
         return likely > 0 ? double(likely) : Unaffordable;
     }
 
-    void widen(Direction direction)
+    void widen(Direction direction, bool lastTry = false)
     {
         // Named apart, not bound as a pair: the answers' lambdas capture them.
-        const std::pair<QStringList, int> question = nextQuestion(direction);
+        const std::pair<QStringList, int> question = nextQuestion(direction, lastTry);
         const QStringList titles = question.first;
         const int likely = question.second;
         if (titles.isEmpty()) {
@@ -772,12 +838,14 @@ private:
             return;
         }
         const auto self = shared_from_this();
+        if (direction == Forward && titles == QStringList{m_start})
+            m_allowance = m_requests + std::min(requestsLeft(), MostStartRequests);
         if (direction == Forward && titles.size() == 1 && isArticle(titles.front())) {
             const QString title = titles.front();
             m_source.linkedArticles(
                 title,
                 [self, title](const QStringList &articles, const QString &error) {
-                    if (self->answered(error))
+                    if (!self->startCutShort() && self->answered(error))
                         self->readLinkedArticles(title, articles);
                 },
                 gate());
@@ -788,7 +856,7 @@ private:
                 titles,
                 [self, titles](const QHash<QString, LinkSource::PageLinks> &pages,
                                const QString &error) {
-                    if (self->answered(error))
+                    if (!self->startCutShort() && self->answered(error))
                         self->readLinks(titles, pages);
                 },
                 gate());
@@ -797,7 +865,7 @@ private:
         // Asking for the pages that link to a page far more linked than
         // guessed is stopped two requests past the guess (one for the pages
         // linking through its redirects), and the guess raised.
-        const int allowed = std::min(requestsLeft(), likely + 2);
+        const int allowed = std::min(requestsLeft(), lastTry ? likely : likely + 2);
         m_allowance = m_requests + allowed;
         m_source.linksHere(
             titles,
@@ -814,6 +882,19 @@ private:
                     self->readLinksHere(titles, pages);
             },
             gate());
+    }
+
+    // Whether listing the start's links was stopped as too long: it is
+    // probed from then on.
+    bool startCutShort()
+    {
+        m_allowance = -1;
+        if (!m_stoppedAtAllowance)
+            return false;
+        m_stoppedAtAllowance = false;
+        m_sides[Forward].nodes[m_start].tooLong = true;
+        step();
+        return true;
     }
 
     // The pages read of a list cut short link to the page all the same: they
@@ -1300,9 +1381,10 @@ private:
 } // namespace
 
 Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
-            Done done)
+            Done done, const std::optional<QStringList> &targetRedirects)
 {
-    const auto search = std::make_shared<Search>(source, start, target, limits, std::move(done));
+    const auto search = std::make_shared<Search>(source, start, target, limits, std::move(done),
+                                                 targetRedirects);
     search->begin();
     return [weak = std::weak_ptr(search)] {
         if (const auto search = weak.lock())

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The shortest route by links from one article to another: as few clicks as a
 // player could have made. A breadth-first search from both ends at once,
@@ -15,7 +16,9 @@
 // it has seen: the start's side's links, the target's side's backlinks (never
 // those of a page linked from thousands), or probing whether the start's
 // frontier links to the target's names (pltitles), fifty by fifty, or all
-// the start's links at once through the start. Lists read as pages
+// the start's links at once through the start; a start of thousands of
+// links (a list) is never listed, its links' pages are probed a list's
+// worth at a time. Lists read as pages
 // (generators) bring five hundred pages a request where titles go fifty: an
 // article's links as the articles they lead to, the names of the pages
 // linking to the target's side, and the pages two clicks from the start's
@@ -68,8 +71,11 @@ using Done = std::function<void(const Result &result)>;
 // Starts a search for a route from start to target (titles as the API writes
 // them). It answers from the event loop, never from inside this call, and
 // keeps itself alive until then; the source must outlive it, or cancel it
-// first. The same titles answer a route of no click without a request.
+// first. The same titles answer a route of no click without a request. The
+// redirects to the target, when the caller knows them already (the target
+// then given as its article's title), are not asked for again, and tell a
+// well-linked target before its backlinks are asked for.
 Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
-            Done done);
+            Done done, const std::optional<QStringList> &targetRedirects = std::nullopt);
 
 } // namespace RouteSearch

@@ -100,11 +100,12 @@ QSet<QString> redirectPages(const QJsonObject &reply)
     return titles;
 }
 
-bool continuation(const QJsonObject &reply, QUrlQuery &next)
+bool continuation(const QJsonObject &reply, const QUrlQuery &asked, QUrlQuery &next)
 {
     const QJsonObject more = reply.value(QLatin1String("continue")).toObject();
     if (more.isEmpty())
         return false;
+    next = asked;
     for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
         next.removeAllQueryItems(it.key());
         next.addQueryItem(it.key(), it.value().toString());

@@ -40,8 +40,9 @@ QHash<QString, QString> redirectsFollowed(const QJsonObject &reply);
 QSet<QString> redirectPages(const QJsonObject &reply);
 
 // The parameters that ask for the rest of an answer, or false when it is
-// whole.
-bool continuation(const QJsonObject &reply, QUrlQuery &next);
+// whole: the question's own (asked, without any continuation) and the
+// answer's continuation, which stands in for every one before it.
+bool continuation(const QJsonObject &reply, const QUrlQuery &asked, QUrlQuery &next);
 
 struct RandomPage
 {

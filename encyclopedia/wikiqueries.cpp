@@ -2,6 +2,8 @@
 
 #include "encyclopedia/wikiapi.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -49,9 +51,9 @@ public:
 private:
     void askBatch()
     {
-        QUrlQuery query = m_parameters;
-        query.addQueryItem(QStringLiteral("titles"), titlesValue(m_batches[m_batch]));
-        ask(query);
+        m_asked = m_parameters;
+        m_asked.addQueryItem(QStringLiteral("titles"), titlesValue(m_batches[m_batch]));
+        ask(m_asked);
     }
 
     void ask(const QUrlQuery &query)
@@ -60,21 +62,21 @@ private:
             m_done(QStringLiteral("Stopped before the answer was whole."));
             return;
         }
-        m_api.query(query, [self = shared_from_this(), query](const QJsonObject &reply,
-                                                              const QString &error) {
-            self->answered(query, reply, error);
+        m_api.query(query, [self = shared_from_this()](const QJsonObject &reply,
+                                                       const QString &error) {
+            self->answered(reply, error);
         });
     }
 
-    void answered(const QUrlQuery &query, const QJsonObject &reply, const QString &error)
+    void answered(const QJsonObject &reply, const QString &error)
     {
         if (!error.isEmpty()) {
             m_done(error);
             return;
         }
         m_read(reply, m_batches[m_batch]);
-        QUrlQuery next = query;
-        if (WikiAnswers::continuation(reply, next))
+        QUrlQuery next;
+        if (WikiAnswers::continuation(reply, m_asked, next))
             ask(next);
         else if (++m_batch < m_batches.size())
             askBatch();
@@ -84,6 +86,8 @@ private:
 
     WikiApi &m_api;
     QUrlQuery m_parameters;
+    // The batch's question, without continuation.
+    QUrlQuery m_asked;
     Read m_read;
     Done m_done;
     Gate m_gate;
@@ -377,34 +381,123 @@ void linkedArticles(WikiApi &api, const QString &title, TitlesDone done, Gate ga
         std::move(gate));
 }
 
-void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
-                 LinksBeyondDone done, Gate gate)
+namespace {
+
+QUrlQuery beyondParameters(const QStringList &to)
 {
     QUrlQuery parameters = followingRedirects(linksParameters());
     parameters.addQueryItem(QStringLiteral("generator"), QStringLiteral("links"));
     parameters.addQueryItem(QStringLiteral("gplnamespace"), QStringLiteral("0"));
     parameters.addQueryItem(QStringLiteral("gpllimit"), QStringLiteral("max"));
     parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
-    auto pages = std::make_shared<QHash<QString, QStringList>>();
-    auto redirects = std::make_shared<QHash<QString, QString>>();
-    askInBatches(
-        api, titles, parameters,
-        [pages, redirects](const QJsonObject &reply, const QStringList &) {
-            WikiAnswers::addPageLists(reply, QLatin1String("links"), *pages);
-            redirects->insert(WikiAnswers::redirectsFollowed(reply));
-        },
-        [pages, redirects, done](const QString &error) {
-            QHash<QString, QStringList> linking;
-            for (auto it = pages->cbegin(); it != pages->cend(); ++it) {
-                if (!it->isEmpty()) {
-                    QStringList links = *it;
-                    links.removeDuplicates();
-                    linking.insert(it.key(), links);
-                }
+    return parameters;
+}
+
+// What the answers of a question beyond a page's links told: the pages that
+// link to some of the titles asked about, and the redirects followed.
+struct Beyond
+{
+    QHash<QString, QStringList> pages;
+    QHash<QString, QString> redirects;
+
+    void read(const QJsonObject &reply)
+    {
+        WikiAnswers::addPageLists(reply, QLatin1String("links"), pages);
+        redirects.insert(WikiAnswers::redirectsFollowed(reply));
+    }
+
+    QHash<QString, QStringList> linking() const
+    {
+        QHash<QString, QStringList> found;
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            if (!it->isEmpty()) {
+                QStringList links = *it;
+                links.removeDuplicates();
+                found.insert(it.key(), links);
             }
-            done(linking, *redirects, error);
+        }
+        return found;
+    }
+};
+
+// A part of the generator's pages, continued while the links of its pages
+// go on; it ends where the generator would move on.
+class BeyondPart : public std::enable_shared_from_this<BeyondPart>
+{
+public:
+    BeyondPart(WikiApi &api, const QUrlQuery &asked, LinksBeyondPartDone done, Gate gate)
+        : m_api(api)
+        , m_asked(asked)
+        , m_done(std::move(done))
+        , m_gate(std::move(gate))
+    {}
+
+    void ask(const QUrlQuery &query)
+    {
+        if (m_gate && !m_gate()) {
+            m_done(m_beyond.linking(), m_beyond.redirects, {},
+                   QStringLiteral("Stopped before the answer was whole."));
+            return;
+        }
+        m_api.query(query, [self = shared_from_this()](const QJsonObject &reply,
+                                                       const QString &error) {
+            self->answered(reply, error);
+        });
+    }
+
+private:
+    void answered(const QJsonObject &reply, const QString &error)
+    {
+        if (!error.isEmpty()) {
+            m_done(m_beyond.linking(), m_beyond.redirects, {}, error);
+            return;
+        }
+        m_beyond.read(reply);
+        const QJsonObject more = reply.value(QLatin1String("continue")).toObject();
+        if (more.contains(QLatin1String("plcontinue"))) {
+            QUrlQuery next;
+            WikiAnswers::continuation(reply, m_asked, next);
+            ask(next);
+            return;
+        }
+        const QString next =
+            more.isEmpty() ? QString()
+                           : QString::fromUtf8(QJsonDocument(more).toJson(QJsonDocument::Compact));
+        m_done(m_beyond.linking(), m_beyond.redirects, next, {});
+    }
+
+    WikiApi &m_api;
+    QUrlQuery m_asked;
+    LinksBeyondPartDone m_done;
+    Gate m_gate;
+    Beyond m_beyond;
+};
+
+} // namespace
+
+void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
+                 LinksBeyondDone done, Gate gate)
+{
+    auto beyond = std::make_shared<Beyond>();
+    askInBatches(
+        api, titles, beyondParameters(to),
+        [beyond](const QJsonObject &reply, const QStringList &) { beyond->read(reply); },
+        [beyond, done](const QString &error) {
+            done(beyond->linking(), beyond->redirects, error);
         },
         std::move(gate));
+}
+
+void linksBeyondPart(WikiApi &api, const QString &title, const QStringList &to,
+                     const QString &from, LinksBeyondPartDone done, Gate gate)
+{
+    QUrlQuery asked = beyondParameters(to);
+    asked.addQueryItem(QStringLiteral("titles"), title);
+    QUrlQuery query = asked;
+    const QJsonObject resumed = QJsonDocument::fromJson(from.toUtf8()).object();
+    for (auto it = resumed.constBegin(); it != resumed.constEnd(); ++it)
+        query.addQueryItem(it.key(), it.value().toString());
+    std::make_shared<BeyondPart>(api, asked, std::move(done), std::move(gate))->ask(query);
 }
 
 void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)

@@ -110,6 +110,17 @@ using LinksBeyondDone = std::function<void(const QHash<QString, QStringList> &pa
                                            const QString &error)>;
 void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
                  LinksBeyondDone done, Gate gate = {});
+// One part of linksBeyond over one article's links, so that a list of
+// thousands is asked a request at a time: the pages that the next list's
+// worth of its links lead to, from where the part before ended ("from",
+// empty for the list's start). "next" is where the following part starts,
+// empty once the list is whole.
+using LinksBeyondPartDone =
+    std::function<void(const QHash<QString, QStringList> &pages,
+                       const QHash<QString, QString> &redirects, const QString &next,
+                       const QString &error)>;
+void linksBeyondPart(WikiApi &api, const QString &title, const QStringList &to,
+                     const QString &from, LinksBeyondPartDone done, Gate gate = {});
 // The articles that link to any of the titles (generator=linkshere: a
 // redirect's title is the redirect's own page), each with the redirects to
 // it, keyed by its title: the names of up to five hundred pages a request,

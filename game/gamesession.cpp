@@ -262,6 +262,7 @@ void GameSession::targetNamed(const WikiQueries::Names &names)
         return;
     }
     m_targetTitle = names.article;
+    m_targetRedirects = names.redirects;
     race().addTargetNames({m_targetTitle});
     race().addTargetNames(names.redirects);
     drawStart(names.redirects);
@@ -746,7 +747,8 @@ void GameSession::reviewRace()
     m_links = std::make_unique<WikiLinkSource>(wiki());
     m_cancelReview = RaceReview::run(
         *m_links, starts, targetTitle(), routes, RouteSearch::Limits{},
-        [this](const RaceResults::LinkReview &review) { guard([&] { raceReviewed(review); }); });
+        [this](const RaceResults::LinkReview &review) { guard([&] { raceReviewed(review); }); },
+        m_targetRedirects);
 }
 
 void GameSession::raceReviewed(const RaceResults::LinkReview &review)

@@ -208,8 +208,10 @@ private:
     QTimer *m_startDeadline;
     // A newcomer's start on the others' word that they have started.
     QTimer *m_joinStart;
-    // The target as the encyclopedia names it, once it has said so.
+    // The target as the encyclopedia names it, and the redirects to it,
+    // once it has said so.
     QString m_targetTitle;
+    std::optional<QStringList> m_targetRedirects;
     // The race held against the encyclopedia's links once it is over.
     std::unique_ptr<WikiLinkSource> m_links;
     Cancel m_cancelReview;

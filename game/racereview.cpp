@@ -13,10 +13,12 @@ class Review : public std::enable_shared_from_this<Review>
 {
 public:
     Review(LinkSource &source, const QStringList &starts, const QString &target,
-           const Routes &routes, RouteSearch::Limits limits, Done done)
+           const Routes &routes, RouteSearch::Limits limits, Done done,
+           const std::optional<QStringList> &targetRedirects)
         : m_source(source)
         , m_starts(starts)
         , m_target(target)
+        , m_targetRedirects(targetRedirects)
         , m_routes(routes)
         , m_limits(limits)
         , m_done(std::move(done))
@@ -32,7 +34,8 @@ public:
                 m_source, start, m_target, m_limits,
                 [self = shared_from_this(), start](const RouteSearch::Result &result) {
                     self->found(start, result);
-                });
+                },
+                m_targetRedirects);
             return;
         }
         QList<QStringList> paths;
@@ -91,6 +94,7 @@ private:
     LinkSource &m_source;
     QStringList m_starts;
     QString m_target;
+    std::optional<QStringList> m_targetRedirects;
     Routes m_routes;
     RouteSearch::Limits m_limits;
     Done m_done;
@@ -110,10 +114,11 @@ QStringList articlesOf(const QStringList &path)
 }
 
 Cancel run(LinkSource &source, const QStringList &starts, const QString &target,
-           const Routes &routes, RouteSearch::Limits limits, Done done)
+           const Routes &routes, RouteSearch::Limits limits, Done done,
+           const std::optional<QStringList> &targetRedirects)
 {
-    const auto review =
-        std::make_shared<Review>(source, starts, target, routes, limits, std::move(done));
+    const auto review = std::make_shared<Review>(source, starts, target, routes, limits,
+                                                 std::move(done), targetRedirects);
     review->next();
     return [weak = std::weak_ptr<Review>(review)] {
         if (const auto review = weak.lock())

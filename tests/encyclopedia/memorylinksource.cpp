@@ -366,6 +366,41 @@ void MemoryLinkSource::linksBeyond(const QStringList &titles, const QStringList 
     });
 }
 
+void MemoryLinkSource::linksBeyondPart(const QString &title, const QStringList &tos,
+                                       const QString &from, LinksBeyondPartDone done, Gate gate)
+{
+    // The part's list's worth of the article's links, in the order listed,
+    // and a request more for each list's worth of links to tos beyond the
+    // first.
+    const QStringList rows = m_links.value(title);
+    const qsizetype at = from.toLongLong();
+    QHash<QString, QStringList> pages;
+    QHash<QString, QString> redirects;
+    qsizetype matches = 0;
+    for (const QString &row : rows.mid(at, m_listedPerRequest)) {
+        if (isRedirect(row))
+            redirects.insert(row, article(row));
+        const QString page = article(row);
+        if (pages.contains(page))
+            continue;
+        QStringList linked;
+        for (const QString &link : m_links.value(page)) {
+            if (tos.contains(link) && !linked.contains(link))
+                linked.append(link);
+        }
+        matches += linked.size();
+        if (!linked.isEmpty())
+            pages.insert(page, linked);
+    }
+    const QString next =
+        at + m_listedPerRequest < rows.size() ? QString::number(at + m_listedPerRequest) : QString();
+    const int count = qMax(1, int((matches + m_listedPerRequest - 1) / m_listedPerRequest));
+    send(count, gate, [pages, redirects, next, done](const QString &error) {
+        done(error.isEmpty() ? pages : decltype(pages)(), redirects, error.isEmpty() ? next : QString(),
+             error);
+    });
+}
+
 void MemoryLinkSource::articles(const QStringList &titles, ArticlesDone done, Gate gate)
 {
     QHash<QString, WikiAnswers::Article> found;

@@ -35,6 +35,9 @@ public:
     // many clicks the shortest route from one title to another takes (-1
     // for none).
     QString article(const QString &title) const;
+    // The redirects to an article, as the game has them from the race's
+    // start.
+    QStringList redirectsTo(const QString &title) const;
     int distance(const QString &start, const QString &target) const;
     // Why the route is no route from start to target, or nothing when it is.
     QString routeFault(const QStringList &route, const QString &start, const QString &target) const;
@@ -51,13 +54,14 @@ public:
     void linkingNames(const QStringList &titles, NamesDone done, Gate gate) override;
     void linksBeyond(const QStringList &titles, const QStringList &tos, LinksBeyondDone done,
                      Gate gate) override;
+    void linksBeyondPart(const QString &title, const QStringList &tos, const QString &from,
+                         LinksBeyondPartDone done, Gate gate) override;
     void articles(const QStringList &titles, ArticlesDone done, Gate gate) override;
     void names(const QStringList &titles, NamesDone done, Gate gate) override;
 
 private:
     QStringList linksOf(const QString &title) const;
     QStringList linkingTo(const QString &title) const;
-    QStringList redirectsTo(const QString &title) const;
     bool isRedirect(const QString &title) const { return m_redirects.contains(title); }
     // The requests of a question whose batches list this many entries each.
     int requestsFor(const QList<qsizetype> &batches) const;

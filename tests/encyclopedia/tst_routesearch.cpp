@@ -34,7 +34,8 @@ struct Answer
 // Runs the event loop until the search answers; a failed result when it
 // does not, or answers twice.
 RouteSearch::Result search(LinkSource &source, const QString &start, const QString &target,
-                           RouteSearch::Limits limits = Unbounded)
+                           RouteSearch::Limits limits = Unbounded,
+                           const std::optional<QStringList> &targetRedirects = std::nullopt)
 {
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
@@ -45,7 +46,8 @@ RouteSearch::Result search(LinkSource &source, const QString &start, const QStri
                           ++answer->answers;
                           if (loop)
                               loop->quit();
-                      });
+                      },
+                      targetRedirects);
     loop.exec();
     QCoreApplication::processEvents();
     return answer->answers == 1 ? *answer->result : RouteSearch::Result{};
@@ -529,7 +531,9 @@ void TestRouteSearch::realShape()
     source.setListedPerRequest(listed);
     if (failing > 0)
         source.failRequest(failing, QStringLiteral("Database is locked"));
-    const RouteSearch::Result result = search(source, start, target, {maxRequests, 10000});
+    // The target's names, as the game knows them from the race's start.
+    const RouteSearch::Result result =
+        search(source, start, target, {maxRequests, 10000}, source.redirectsTo(target));
     const int distance = source.distance(start, target);
     const QString what = describe(result) + QStringLiteral("; distance %1").arg(distance);
     QVERIFY2(result.outcome == outcome, qPrintable(what));

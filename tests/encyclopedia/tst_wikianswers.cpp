@@ -90,17 +90,27 @@ void TestWikiAnswers::pageListsAndContinuation()
         "query":{"pages":[{"pageid":12,"ns":0,"title":"Coffee","links":[{"ns":0,"title":"Café"},
         {"ns":0,"title":"Europe"}]},{"pageid":13,"ns":0,"title":"Tea"}]}})");
     WikiAnswers::addPageLists(first, QLatin1String("links"), pages);
+    const QUrlQuery asked(QStringLiteral("prop=links&titles=Coffee|Tea"));
     QUrlQuery next(QStringLiteral("prop=links&titles=Coffee|Tea&plcontinue=old"));
-    QVERIFY(WikiAnswers::continuation(first, next));
+    QVERIFY(WikiAnswers::continuation(first, asked, next));
     QCOMPARE(next.queryItemValue(QStringLiteral("plcontinue")), QStringLiteral("12|0|Milk"));
     QCOMPARE(next.allQueryItemValues(QStringLiteral("plcontinue")).size(), 1);
     QCOMPARE(next.queryItemValue(QStringLiteral("titles")), QStringLiteral("Coffee|Tea"));
+
+    // A continuation stands in for the one before: once a generator moves
+    // on, its pages' links start again from their first.
+    const QJsonObject movedOn =
+        json(R"({"continue":{"gplcontinue":"14|0|Sugar","continue":"gplcontinue||"}})");
+    QUrlQuery after;
+    QVERIFY(WikiAnswers::continuation(movedOn, asked, after));
+    QVERIFY(!after.hasQueryItem(QStringLiteral("plcontinue")));
+    QCOMPARE(after.queryItemValue(QStringLiteral("gplcontinue")), QStringLiteral("14|0|Sugar"));
 
     const QJsonObject last = json(R"({"batchcomplete":true,"query":{"pages":[
         {"pageid":12,"ns":0,"title":"Coffee","links":[{"ns":0,"title":"Milk"},{"title":5}]},
         {"pageid":13,"ns":0,"title":"Tea","links":[{"ns":0,"title":"Milk"}]}]}})");
     WikiAnswers::addPageLists(last, QLatin1String("links"), pages);
-    QVERIFY(!WikiAnswers::continuation(last, next));
+    QVERIFY(!WikiAnswers::continuation(last, asked, next));
     QCOMPARE(pages.value(QStringLiteral("Coffee")),
              (QStringList{QStringLiteral("Café"), "Europe", "Milk"}));
     QCOMPARE(pages.value(QStringLiteral("Tea")), QStringList{"Milk"});

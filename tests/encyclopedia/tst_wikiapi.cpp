@@ -1,5 +1,7 @@
 #include "encyclopedia/wikiapi.h"
 #include "encyclopedia/wikiqueries.h"
+#include "tools/sampleencyclopedia/graphgenerator.h"
+#include "tools/sampleencyclopedia/linkgraph.h"
 #include "tools/sampleencyclopedia/sampleencyclopedia.h"
 
 #include <QElapsedTimer>
@@ -53,6 +55,7 @@ private slots:
     void pagesAskedUnderRedirects();
     void linksAmongManyTitles();
     void listsAsPages();
+    void linksBeyondInParts();
     void gateStopsAQuestion_data();
     void gateStopsAQuestion();
     void randomPagesTellDisambiguation();
@@ -247,6 +250,66 @@ void TestWikiApi::listsAsPages()
     QCOMPARE(beyond.value->value("United States"), QStringList{"Wheat"});
     QVERIFY(!beyond.value->contains(QStringLiteral("Forest")));
     QCOMPARE(followed.value("USA"), QStringLiteral("United States"));
+}
+
+// A list's links asked beyond a part at a time: each part one list's worth
+// of its links (continued while their own links to the titles go on), and
+// the parts together what asking for all at once tells, in as many
+// requests.
+void TestWikiApi::linksBeyondInParts()
+{
+    m_encyclopedia->generateGraph(20000, 85, 7, GraphGenerator::Shape::Real);
+    const LinkGraph &graph = m_encyclopedia->linkGraph();
+    qint32 list = 0;
+    while (graph.links(list).size() < 2000)
+        ++list;
+    QStringList to;
+    for (qint32 page = 0; page < 50; ++page)
+        to << graph.title(page);
+
+    const qsizetype beforeWhole = m_encyclopedia->apiRequests().size();
+    Outcome<QHash<QString, QStringList>> whole;
+    WikiQueries::linksBeyond(*m_api, {graph.title(list)}, to,
+                             [&](const QHash<QString, QStringList> &pages,
+                                 const QHash<QString, QString> &, const QString &error) {
+                                 whole.callback()(pages, error);
+                             });
+    QVERIFY(whole.wait());
+    QCOMPARE(whole.error, QString());
+    const qsizetype wholeRequests = m_encyclopedia->apiRequests().size() - beforeWhole;
+    QVERIFY(wholeRequests > qsizetype(graph.links(list).size() / 500));
+
+    const qsizetype beforeParts = m_encyclopedia->apiRequests().size();
+    QHash<QString, QStringList> joined;
+    QString from;
+    int parts = 0;
+    do {
+        Outcome<QHash<QString, QStringList>> part;
+        QString next;
+        WikiQueries::linksBeyondPart(*m_api, graph.title(list), to, from,
+                                     [&](const QHash<QString, QStringList> &pages,
+                                         const QHash<QString, QString> &, const QString &after,
+                                         const QString &error) {
+                                         next = after;
+                                         part.callback()(pages, error);
+                                     });
+        QVERIFY(part.wait());
+        QCOMPARE(part.error, QString());
+        for (auto it = part.value->cbegin(); it != part.value->cend(); ++it)
+            joined[it.key()] += *it;
+        from = next;
+        ++parts;
+    } while (!from.isEmpty() && parts < 100);
+    QCOMPARE(parts, int((graph.links(list).size() + 499) / 500));
+    QCOMPARE(m_encyclopedia->apiRequests().size() - beforeParts, wholeRequests);
+    for (QStringList &links : joined) {
+        links.removeDuplicates();
+        links.sort();
+    }
+    QHash<QString, QStringList> expected = *whole.value;
+    for (QStringList &links : expected)
+        links.sort();
+    QCOMPARE(joined, expected);
 }
 
 // More than fifty titles to look for go in rounds of fifty; a redirect's
