@@ -388,8 +388,8 @@ private:
             const bool noArticles =
                 std::none_of(forward.frontier.cbegin(), forward.frontier.cend(),
                              [this](const QString &title) { return isArticle(title); });
-            if (names.size() >= FewNames && noArticles && forward.level == 1
-                && !m_startArticlesRead && isArticle(m_start) && m_startLinks > 0
+            if (names.size() >= FewNames && noArticles && forward.level == 1 && !m_startArticlesRead
+                && isArticle(m_start) && m_startLinks > 0
                 && m_startLinks <= qsizetype(perRequest)) {
                 m_startArticlesRead = true;
                 const auto self = shared_from_this();
@@ -486,17 +486,16 @@ private:
         m_source.linksBeyond(
             titles, tos,
             [self, titles, before](const QHash<QString, QStringList> &pages,
-                                   const QHash<QString, QString> &redirects,
-                                   const QString &error) {
+                                   const QHash<QString, QString> &redirects, const QString &error) {
                 if (!self->answered(error))
                     return;
                 // One request: the titles had fewer links than a request's
                 // worth, so that twice as many go next time.
                 const double perRequest = self->m_source.listedPerRequest();
                 const int used = self->m_requests - before;
-                self->m_probe.beyondLinks =
-                    used <= 1 ? perRequest / double(2 * titles.size())
-                              : double(used) * perRequest / double(titles.size());
+                self->m_probe.beyondLinks = used <= 1
+                                                ? perRequest / double(2 * titles.size())
+                                                : double(used) * perRequest / double(titles.size());
                 if (pages.isEmpty()) {
                     self->step();
                     return;
@@ -511,9 +510,9 @@ private:
                 names = names.mid(0, Batch);
                 self->m_source.linksTo(
                     titles, names,
-                    [self, titles, pages, redirects](
-                        const QHash<QString, LinkSource::PageLinks> &linking,
-                        const QString &error) {
+                    [self, titles, pages,
+                     redirects](const QHash<QString, LinkSource::PageLinks> &linking,
+                                const QString &error) {
                         if (self->answered(error))
                             self->readBeyond(titles, linking, pages, redirects);
                     },
@@ -557,8 +556,7 @@ private:
             gate());
     }
 
-    void readBeyond(const QStringList &titles,
-                    const QHash<QString, LinkSource::PageLinks> &linking,
+    void readBeyond(const QStringList &titles, const QHash<QString, LinkSource::PageLinks> &linking,
                     const QHash<QString, QStringList> &pages,
                     const QHash<QString, QString> &redirects)
     {
@@ -609,9 +607,8 @@ private:
                 return Unaffordable;
             entries += listed;
         }
-        const double cost =
-            std::max(double(fifties(titles.size())),
-                     std::ceil(entries / double(m_source.listedPerRequest())));
+        const double cost = std::max(double(fifties(titles.size())),
+                                     std::ceil(entries / double(m_source.listedPerRequest())));
         return titles.isEmpty() ? Unaffordable : cost;
     }
 
@@ -627,8 +624,8 @@ private:
         m_probe.backwardLevel = backward.level;
         m_probe.froms = forward.waitingTitles();
         if (forward.level == 1 && m_startLinks > 0 && isArticle(m_start)) {
-            const auto perBlock = qsizetype(
-                std::ceil(double(m_startLinks) / double(m_source.listedPerRequest())));
+            const auto perBlock =
+                qsizetype(std::ceil(double(m_startLinks) / double(m_source.listedPerRequest())));
             m_probe.throughStart = perBlock < fifties(m_probe.froms.size());
             m_probe.requestsPerBlock = perBlock;
         }
@@ -867,6 +864,11 @@ private:
         // linking through its redirects), and the guess raised.
         const int allowed = std::min(requestsLeft(), lastTry ? likely : likely + 2);
         m_allowance = m_requests + allowed;
+        if (titles == QStringList{m_target} && targetSettled()
+            && namesOf(m_target).size() <= Batch) {
+            listTargetsNames(allowed);
+            return;
+        }
         m_source.linksHere(
             titles,
             [self, titles, allowed](const QHash<QString, LinkSource::Backlinks> &pages,
@@ -880,6 +882,41 @@ private:
                 self->m_allowance = -1;
                 if (self->answered(error))
                     self->readLinksHere(titles, pages);
+            },
+            gate());
+    }
+
+    // The pages linking to the target under any of its names, each with the
+    // redirects to it: the target's side's first level, settled at once.
+    void listTargetsNames(int allowed)
+    {
+        const QStringList names = namesOf(m_target);
+        for (const QString &name : names)
+            m_listedForNames.insert(name);
+        const auto self = shared_from_this();
+        m_source.linkingNames(
+            names,
+            [self, allowed](const QHash<QString, LinkSource::Names> &linking,
+                            const QString &error) {
+                const QStringList titles{self->m_target};
+                LinkSource::Backlinks ways{
+                    self->m_target, {}, self->namesOf(self->m_target).mid(1)};
+                for (auto it = linking.cbegin(); it != linking.cend(); ++it)
+                    ways.articles.append(it.key());
+                if (self->m_stoppedAtAllowance) {
+                    self->m_stoppedAtAllowance = false;
+                    self->m_allowance = -1;
+                    self->stoppedAsTooLong(titles, allowed, {{self->m_target, ways}});
+                    return;
+                }
+                self->m_allowance = -1;
+                if (!self->answered(error))
+                    return;
+                for (auto it = linking.cbegin(); it != linking.cend(); ++it) {
+                    self->reach(Backward, it.key(), 1, self->m_target);
+                    self->learnNames(it.key(), it.key(), it->redirects);
+                }
+                self->readLinksHere(titles, {{self->m_target, ways}});
             },
             gate());
     }
@@ -907,8 +944,8 @@ private:
             for (const QString &linking : pages.value(title).articles)
                 reach(Backward, linking, depth + 1, title);
         }
-        const double atLeast = double(allowed) * m_source.listedPerRequest() * 4
-                               / double(titles.size());
+        const double atLeast =
+            double(allowed) * m_source.listedPerRequest() * 4 / double(titles.size());
         for (const QString &title : titles) {
             Node &node = m_sides[Backward].nodes[title];
             node.atLeast = std::max(node.atLeast * 4, atLeast);
@@ -1383,8 +1420,8 @@ private:
 Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
             Done done, const std::optional<QStringList> &targetRedirects)
 {
-    const auto search = std::make_shared<Search>(source, start, target, limits, std::move(done),
-                                                 targetRedirects);
+    const auto search =
+        std::make_shared<Search>(source, start, target, limits, std::move(done), targetRedirects);
     search->begin();
     return [weak = std::weak_ptr(search)] {
         if (const auto search = weak.lock())
