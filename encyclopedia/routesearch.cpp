@@ -144,6 +144,16 @@ struct Side
     }
 };
 
+// A hash's keys in a set order, so that a search asks the same questions in
+// the same order every time.
+template <typename Hash>
+QStringList sortedKeys(const Hash &hash)
+{
+    QStringList keys = hash.keys();
+    keys.sort();
+    return keys;
+}
+
 qsizetype fifties(qsizetype count)
 {
     return (count + Batch - 1) / Batch;
@@ -500,12 +510,10 @@ private:
                     self->step();
                     return;
                 }
-                QStringList names;
-                for (auto it = pages.cbegin(); it != pages.cend(); ++it)
-                    names.append(it.key());
-                for (auto it = redirects.cbegin(); it != redirects.cend(); ++it) {
-                    if (pages.contains(*it))
-                        names.append(it.key());
+                QStringList names = sortedKeys(pages);
+                for (const QString &redirect : sortedKeys(redirects)) {
+                    if (pages.contains(redirects.value(redirect)))
+                        names.append(redirect);
                 }
                 names = names.mid(0, Batch);
                 self->m_source.linksTo(
@@ -541,14 +549,14 @@ private:
                     ++probe.partRound;
                 Side &forward = self->m_sides[Forward];
                 const Side &backward = self->m_sides[Backward];
-                for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-                    self->reach(Forward, it.key(), 1, self->m_start);
-                    forward.nodes[it.key()].settled = true;
-                    const int clicks = forward.nodes.value(it.key()).depth + 1;
-                    for (const QString &linked : *it) {
+                for (const QString &page : sortedKeys(pages)) {
+                    self->reach(Forward, page, 1, self->m_start);
+                    forward.nodes[page].settled = true;
+                    const int clicks = forward.nodes.value(page).depth + 1;
+                    for (const QString &linked : pages.value(page)) {
                         const auto node = backward.nodes.constFind(linked);
                         if (node != backward.nodes.cend())
-                            self->meetAcross(it.key(), linked, clicks + node->depth);
+                            self->meetAcross(page, linked, clicks + node->depth);
                     }
                 }
                 self->step();
@@ -703,14 +711,14 @@ private:
                     probe.whole = true;
                 Side &forward = self->m_sides[Forward];
                 const Side &backward = self->m_sides[Backward];
-                for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-                    self->reach(Forward, it.key(), 1, self->m_start);
-                    forward.nodes[it.key()].settled = true;
-                    const int clicks = forward.nodes.value(it.key()).depth + 1;
-                    for (const QString &linked : *it) {
+                for (const QString &page : sortedKeys(pages)) {
+                    self->reach(Forward, page, 1, self->m_start);
+                    forward.nodes[page].settled = true;
+                    const int clicks = forward.nodes.value(page).depth + 1;
+                    for (const QString &linked : pages.value(page)) {
                         const auto node = backward.nodes.constFind(linked);
                         if (node != backward.nodes.cend())
-                            self->meetAcross(it.key(), linked, clicks + node->depth);
+                            self->meetAcross(page, linked, clicks + node->depth);
                     }
                 }
                 self->step();
@@ -728,6 +736,8 @@ private:
             if (it->depth == backward.level)
                 names[it->article.isEmpty() ? it.key() : it->article].append(it.key());
         }
+        for (QStringList &group : names)
+            group.sort();
         QStringList all;
         QSet<QString> added;
         for (const QString &title : backward.frontier) {
@@ -901,8 +911,7 @@ private:
                 const QStringList titles{self->m_target};
                 LinkSource::Backlinks ways{
                     self->m_target, {}, self->namesOf(self->m_target).mid(1)};
-                for (auto it = linking.cbegin(); it != linking.cend(); ++it)
-                    ways.articles.append(it.key());
+                ways.articles = sortedKeys(linking);
                 if (self->m_stoppedAtAllowance) {
                     self->m_stoppedAtAllowance = false;
                     self->m_allowance = -1;
@@ -912,9 +921,9 @@ private:
                 self->m_allowance = -1;
                 if (!self->answered(error))
                     return;
-                for (auto it = linking.cbegin(); it != linking.cend(); ++it) {
-                    self->reach(Backward, it.key(), 1, self->m_target);
-                    self->learnNames(it.key(), it.key(), it->redirects);
+                for (const QString &page : std::as_const(ways.articles)) {
+                    self->reach(Backward, page, 1, self->m_target);
+                    self->learnNames(page, page, linking.value(page).redirects);
                 }
                 self->readLinksHere(titles, {{self->m_target, ways}});
             },
@@ -1063,10 +1072,10 @@ private:
                 if (!self->answered(error))
                     return;
                 Side &side = self->m_sides[Backward];
-                for (auto it = names.cbegin(); it != names.cend(); ++it) {
-                    const auto node = side.nodes.constFind(it.key());
+                for (const QString &page : sortedKeys(names)) {
+                    const auto node = side.nodes.constFind(page);
                     if (node != side.nodes.cend() && !node->settled && !node->expanded)
-                        self->learnNames(it.key(), it.key(), it->redirects);
+                        self->learnNames(page, page, names.value(page).redirects);
                 }
                 self->step();
             },
