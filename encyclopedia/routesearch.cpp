@@ -738,9 +738,17 @@ private:
         }
         for (QStringList &group : names)
             group.sort();
+        // The pages with most redirects first: they are the most linked, the
+        // likeliest to be where a route comes in.
+        QStringList frontier = backward.frontier;
+        std::stable_sort(frontier.begin(), frontier.end(),
+                         [&backward](const QString &a, const QString &b) {
+                             return backward.nodes.constFind(a)->redirects
+                                    > backward.nodes.constFind(b)->redirects;
+                         });
         QStringList all;
         QSet<QString> added;
-        for (const QString &title : backward.frontier) {
+        for (const QString &title : std::as_const(frontier)) {
             const Node &node = *backward.nodes.constFind(title);
             for (const QString &name :
                  QStringList{title} + names.value(node.article.isEmpty() ? title : node.article)) {
