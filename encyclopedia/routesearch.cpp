@@ -309,9 +309,7 @@ private:
         const double forwardQuestion = questionCost(Forward);
         const double backwardQuestion = questionCost(Backward);
         if (forwardQuestion == Unaffordable && backwardQuestion == Unaffordable) {
-            // A last try before giving up: the target's side's least linked
-            // page, stopped as too long if it is.
-            widen(Backward, true);
+            finish(result(Outcome::BeyondBound));
             return;
         }
         widen(forwardQuestion < backwardQuestion
@@ -798,9 +796,8 @@ private:
     // The titles to ask about next on a side, about a request's worth so
     // that what it brings weighs in on what comes next (the target's side's
     // least linked first), and the requests it likely takes; none when that
-    // is more than the requests left, or lists a page linked from very many
-    // (unless it is the last try, held to what such a page may take).
-    std::pair<QStringList, int> nextQuestion(Direction direction, bool lastTry = false) const
+    // is more than the requests left, or lists a page linked from very many.
+    std::pair<QStringList, int> nextQuestion(Direction direction) const
     {
         const Side &side = m_sides[direction];
         const double perRequest = m_source.listedPerRequest();
@@ -822,9 +819,7 @@ private:
             titles.append(title);
             entries += listed;
         }
-        int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
-        if (lastTry)
-            likely = std::min(likely, MostBacklinkRequests);
+        const int likely = int(std::max(1.0, std::ceil(entries / perRequest)));
         if (titles.isEmpty() || likely > requestsLeft()
             || (direction == Backward && likely > MostBacklinkRequests))
             return {};
@@ -842,10 +837,10 @@ private:
         return likely > 0 ? double(likely) : Unaffordable;
     }
 
-    void widen(Direction direction, bool lastTry = false)
+    void widen(Direction direction)
     {
         // Named apart, not bound as a pair: the answers' lambdas capture them.
-        const std::pair<QStringList, int> question = nextQuestion(direction, lastTry);
+        const std::pair<QStringList, int> question = nextQuestion(direction);
         const QStringList titles = question.first;
         const int likely = question.second;
         if (titles.isEmpty()) {
@@ -880,7 +875,7 @@ private:
         // Asking for the pages that link to a page far more linked than
         // guessed is stopped two requests past the guess (one for the pages
         // linking through its redirects), and the guess raised.
-        const int allowed = std::min(requestsLeft(), lastTry ? likely : likely + 2);
+        const int allowed = std::min(requestsLeft(), likely + 2);
         m_allowance = m_requests + allowed;
         if (titles == QStringList{m_target} && targetSettled()
             && namesOf(m_target).size() <= Batch) {

@@ -40,14 +40,15 @@ RouteSearch::Result search(LinkSource &source, const QString &start, const QStri
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QTimer::singleShot(AnswerTimeoutMs, &loop, &QEventLoop::quit);
-    RouteSearch::find(source, start, target, limits,
-                      [answer, loop = QPointer(&loop)](const RouteSearch::Result &result) {
-                          answer->result = result;
-                          ++answer->answers;
-                          if (loop)
-                              loop->quit();
-                      },
-                      targetRedirects);
+    RouteSearch::find(
+        source, start, target, limits,
+        [answer, loop = QPointer(&loop)](const RouteSearch::Result &result) {
+            answer->result = result;
+            ++answer->answers;
+            if (loop)
+                loop->quit();
+        },
+        targetRedirects);
     loop.exec();
     QCoreApplication::processEvents();
     return answer->answers == 1 ? *answer->result : RouteSearch::Result{};
@@ -496,22 +497,31 @@ void TestRouteSearch::realShape_data()
     QTest::addColumn<int>("listed");
 
     // Listing the hub's backlinks, through its redirects too, would take
-    // some twenty requests.
-    QTest::newRow("a hub target") << "Page 8" << "Hub" << 40 << 0 << Outcome::Found << 8 << 10;
-    // Fifteen requests list the start's own links.
-    QTest::newRow("a list start") << "List" << "Page 203" << 40 << 0 << Outcome::Found << 20 << 10;
-    QTest::newRow("a stub start") << "Stub" << "Page 42" << 40 << 0 << Outcome::Found << 12 << 10;
+    // some twenty requests; its thirty redirects, known from the race's
+    // start, tell it before a request is spent on them.
+    QTest::newRow("a hub target") << "Page 8"
+                                  << "Hub" << 40 << 0 << Outcome::Found << 5 << 10;
+    // Fifteen requests would list the start's own links: it is probed
+    // instead, a part of them at a time.
+    QTest::newRow("a list start") << "List"
+                                  << "Page 203" << 40 << 0 << Outcome::Found << 10 << 10;
+    QTest::newRow("a stub start") << "Stub"
+                                  << "Page 42" << 40 << 0 << Outcome::Found << 12 << 10;
     // A request for each of its ten redirects would be ten.
     QTest::newRow("a hub reached only through its redirects")
-        << "Page 12" << "Quiet hub" << 40 << 0 << Outcome::Found << 6 << 10;
+        << "Page 12"
+        << "Quiet hub" << 40 << 0 << Outcome::Found << 4 << 10;
     QTest::newRow("a route longer than the bound")
-        << "Page 2" << "Far 9" << 8 << 0 << Outcome::BeyondBound << 0 << 10;
+        << "Page 2"
+        << "Far 9" << 8 << 0 << Outcome::BeyondBound << 0 << 10;
     // The names of the hundred and twenty pages linking to the target are
     // read from the target's own list again, in one request where asking
     // for them takes three.
     QTest::newRow("a target linked from many, four clicks away")
-        << "Wide start" << "Wide target" << 40 << 0 << Outcome::Found << 16 << 500;
-    QTest::newRow("an error midway") << "Page 8" << "Page 203" << 40 << 3 << Outcome::Failed << 0 << 10;
+        << "Wide start"
+        << "Wide target" << 40 << 0 << Outcome::Found << 16 << 500;
+    QTest::newRow("an error midway") << "Page 8"
+                                     << "Page 203" << 40 << 3 << Outcome::Failed << 0 << 10;
 }
 
 // On a graph of the real encyclopedia's shape, every answer is what a plain
