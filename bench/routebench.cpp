@@ -5,8 +5,9 @@
 // to it: the most linked twenty, 5,000 to 50,000, 500 to 5,000, 20 to 500),
 // each start drawn as the game draws one (StartDraw: never a page that links
 // straight to the target), and a tier more of list pages as starts. Each pair
-// is searched with the game's bounds and held against a breadth-first search
-// over the graph in memory. For each tier it prints the share found at the
+// is searched with the game's bounds, the target's names asked first as the
+// game asks them when the race begins (not counted), and held against a
+// breadth-first search over the graph in memory. For each tier it prints the share found at the
 // true length, the share told "more than N clicks" (rightly), the median and
 // 90th percentile of requests and of time, and whether every pair of every
 // tier was found at its true length in a median of at most 10 requests and a
@@ -202,7 +203,8 @@ int main(int argc, char *argv[])
         ++tail;
     double logSum = 0;
     for (qsizetype i = 0; i < tail; ++i)
-        logSum += std::log(double(backlinks[byBacklinks[i]]) / double(backlinks[byBacklinks[tail]]));
+        logSum +=
+            std::log(double(backlinks[byBacklinks[i]]) / double(backlinks[byBacklinks[tail]]));
     QRandomGenerator random(seed);
     QList<int> distances;
     for (int start = 0; start < 5; ++start) {
@@ -219,10 +221,10 @@ int main(int argc, char *argv[])
         << "Links a page: median " << percentile(outDegrees, 50) << ", mean "
         << articleLinks / qMax(qsizetype(1), outDegrees.size()) << ", " << lists
         << " pages of 2,000 or more\n"
-        << "Backlinks: the most linked page linked from "
-        << backlinks[byBacklinks.front()] << " articles ("
-        << QString::number(100.0 * double(backlinks[byBacklinks.front()]) / outDegrees.size(),
-                           'f', 1)
+        << "Backlinks: the most linked page linked from " << backlinks[byBacklinks.front()]
+        << " articles ("
+        << QString::number(100.0 * double(backlinks[byBacklinks.front()]) / outDegrees.size(), 'f',
+                           1)
         << "%), tail exponent " << QString::number(1.0 + double(tail) / qMax(logSum, 1e-9), 'f', 2)
         << "; clicks between random articles: median " << percentile(distances, 50) << '\n';
     out.flush();
@@ -295,13 +297,13 @@ int main(int argc, char *argv[])
             // The names of the target, as the game asks them when the race
             // begins.
             std::optional<QStringList> redirects;
-            WikiQueries::names(api, {graph.title(pair.target)},
-                               [&](const QHash<QString, WikiQueries::Names> &names,
-                                   const QString &error) {
-                                   if (error.isEmpty())
-                                       redirects = names.value(graph.title(pair.target)).redirects;
-                                   loop.quit();
-                               });
+            WikiQueries::names(
+                api, {graph.title(pair.target)},
+                [&](const QHash<QString, WikiQueries::Names> &names, const QString &error) {
+                    if (error.isEmpty())
+                        redirects = names.value(graph.title(pair.target)).redirects;
+                    loop.quit();
+                });
             loop.exec();
             const int sentBefore = api.requestsSent();
             RouteSearch::find(
@@ -333,7 +335,10 @@ int main(int argc, char *argv[])
                 out << ", more than " << result->moreThanClicks << " clicks";
             out << ", " << result->requests << " requests (" << api.requestsSent() - sentBefore
                 << " sent), " << result->elapsedMs << " ms"
-                << (foundTrue ? "" : toldMoreThan ? "  NOT FOUND" : "  WRONG") << '\n';
+                << (foundTrue      ? ""
+                    : toldMoreThan ? "  NOT FOUND"
+                                   : "  WRONG")
+                << '\n';
             out.flush();
         }
         rows.append(row);
@@ -375,7 +380,7 @@ int main(int argc, char *argv[])
                    .arg(percentile(row.times, 90), 5);
     }
     out << "\nEvery pair found at its true length, requests median at most " << MedianRequests
-        << " and 90th percentile at most " << Percentile90Requests << " in every tier: "
-        << (holds ? "holds" : "does not hold") << '\n';
+        << " and 90th percentile at most " << Percentile90Requests
+        << " in every tier: " << (holds ? "holds" : "does not hold") << '\n';
     return 0;
 }
