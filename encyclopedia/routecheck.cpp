@@ -73,9 +73,11 @@ namespace {
 class Check : public std::enable_shared_from_this<Check>
 {
 public:
-    Check(LinkSource &source, const QList<QStringList> &routes, Done done)
+    Check(LinkSource &source, const QList<QStringList> &routes, Done done,
+          const QHash<QString, QStringList> &knownRedirects)
         : m_source(source)
         , m_done(std::move(done))
+        , m_knownRedirects(knownRedirects)
     {
         QList<Step> all;
         for (const QStringList &route : routes) {
@@ -118,12 +120,12 @@ private:
         QStringList pages;
         for (const QList<Step> &steps : found) {
             for (const Step &step : steps) {
-                if (!pages.contains(step.to))
+                if (!pages.contains(step.to) && !m_knownRedirects.contains(step.to))
                     pages.append(step.to);
             }
         }
         if (pages.isEmpty()) {
-            finish(found, {});
+            namesAnswered(found, {}, {});
             return;
         }
         m_source.names(pages,
@@ -163,7 +165,9 @@ private:
         QList<Step> again;
         for (const QList<Step> &steps : found) {
             for (const Step &step : steps) {
-                for (const QString &redirect : names.value(step.to).redirects) {
+                const auto known = m_knownRedirects.constFind(step.to);
+                for (const QString &redirect :
+                     known != m_knownRedirects.cend() ? *known : names.value(step.to).redirects) {
                     again.append({step.index, step.from, redirect});
                     m_redirectsTo[redirect].insert(step.to);
                 }
@@ -206,6 +210,7 @@ private:
 
     LinkSource &m_source;
     Done m_done;
+    QHash<QString, QStringList> m_knownRedirects;
     QList<QList<Step>> m_steps;
     QList<Question> m_questions;
     qsizetype m_asked = 0;
@@ -220,9 +225,10 @@ private:
 
 } // namespace
 
-Cancel check(LinkSource &source, const QList<QStringList> &routes, Done done)
+Cancel check(LinkSource &source, const QList<QStringList> &routes, Done done,
+             const QHash<QString, QStringList> &knownRedirects)
 {
-    const auto check = std::make_shared<Check>(source, routes, std::move(done));
+    const auto check = std::make_shared<Check>(source, routes, std::move(done), knownRedirects);
     check->begin();
     return [weak = std::weak_ptr(check)] {
         if (const auto check = weak.lock())

@@ -50,9 +50,11 @@ using Done = std::function<void(const QList<QList<Step>> &gaps, const QString &e
 
 // Starts checking the routes, asking the questions one after the other; the
 // steps that seem gaps are asked once more, with the redirects to the pages
-// they lead to. It answers from the event loop, never from inside this call,
-// and keeps itself alive until then; the source must outlive it, or cancel it
-// first.
-Cancel check(LinkSource &source, const QList<QStringList> &routes, Done done);
+// they lead to; those of the articles in knownRedirects (the target's, known
+// from the race's start) are not asked for. It answers from the event loop,
+// never from inside this call, and keeps itself alive until then; the source
+// must outlive it, or cancel it first.
+Cancel check(LinkSource &source, const QList<QStringList> &routes, Done done,
+             const QHash<QString, QStringList> &knownRedirects = {});
 
 } // namespace RouteCheck

@@ -41,10 +41,14 @@ public:
         QList<QStringList> paths;
         for (const auto &route : std::as_const(m_routes))
             paths << articlesOf(route.second);
+        QHash<QString, QStringList> known;
+        if (m_targetRedirects)
+            known.insert(m_target, *m_targetRedirects);
         m_cancel = RouteCheck::check(
             m_source, paths,
             [self = shared_from_this()](const QList<QList<RouteCheck::Step>> &gaps,
-                                        const QString &error) { self->checked(gaps, error); });
+                                        const QString &error) { self->checked(gaps, error); },
+            known);
     }
 
     void cancel()

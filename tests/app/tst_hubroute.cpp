@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <vector>
 
@@ -54,16 +55,18 @@ void TestHubRoute::resultsShowTheShortestRouteToAWellLinkedTarget()
     GameCopy bob(server.host(), server.port(), base, QStringLiteral("Bob"));
     QTRY_VERIFY(alice.lobbyConnected() && bob.lobbyConnected());
     QVERIFY(startRace(alice, bob, target, PageTimeoutMs));
-    const QString start = QUrl::fromPercentEncoding(alice.windows->game.session().StartArticle().toUtf8())
-                              .replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QString start =
+        QUrl::fromPercentEncoding(alice.windows->game.session().StartArticle().toUtf8())
+            .replace(QLatin1Char('_'), QLatin1Char(' '));
     const qint32 startPage = graph.find(start);
     QVERIFY2(startPage >= 0, qPrintable(start));
     const int clicks = graph.clicksFrom(startPage, hub)[hub];
     QVERIFY(clicks >= 2);
 
     bob.gameControl<BrowserView>(QStringLiteral("brws"))
-        ->navigate(encyclopedia.articleUrl(QString(target).replace(QLatin1Char(' '), QLatin1Char('_')))
-                       .toString());
+        ->navigate(
+            encyclopedia.articleUrl(QString(target).replace(QLatin1Char(' '), QLatin1Char('_')))
+                .toString());
     const QRegularExpression shortestLine(
         QLatin1Char('^')
         + QRegularExpression::escape(QStringLiteral("> Shortest route: ") + start
@@ -95,6 +98,20 @@ void TestHubRoute::resultsShowTheShortestRouteToAWellLinkedTarget()
                                           graph.articleOf(graph.find(stations.at(i + 1)))),
                      qPrintable(stations.join(QStringLiteral(" > "))));
     }
+
+    // The target's names were asked once by each copy, at the race's start;
+    // none of the pages linking to it were listed.
+    int namesAsked = 0;
+    for (const QByteArray &request : encyclopedia.apiRequests()) {
+        const QUrlQuery query(QUrl::fromEncoded(request));
+        if (query.queryItemValue(QStringLiteral("titles"), QUrl::FullyDecoded) != target)
+            continue;
+        const QString prop = query.queryItemValue(QStringLiteral("prop"));
+        const QString generator = query.queryItemValue(QStringLiteral("generator"));
+        QVERIFY2(prop != u"linkshere" && generator != u"linkshere", request.constData());
+        namesAsked += prop == u"redirects" ? 1 : 0;
+    }
+    QCOMPARE(namesAsked, 2);
 }
 
 QTEST_MAIN(TestHubRoute)

@@ -34,21 +34,27 @@ struct Checked
 };
 
 // Runs the event loop until the check answers; no answer counts as none.
-Checked check(LinkSource &source, const QList<QStringList> &routes)
+// The redirects to some articles, known before the check.
+using KnownRedirects = QHash<QString, QStringList>;
+
+Checked check(LinkSource &source, const QList<QStringList> &routes,
+              const QHash<QString, QStringList> &knownRedirects = {})
 {
     auto checked = std::make_shared<Checked>();
     QEventLoop loop;
     QTimer::singleShot(AnswerTimeoutMs, &loop, &QEventLoop::quit);
-    RouteCheck::check(source, routes,
-                      [checked, loop = QPointer(&loop)](const QList<QList<RouteCheck::Step>> &gaps,
-                                                        const QString &error) {
-                          for (const QList<RouteCheck::Step> &route : gaps)
-                              checked->gaps << describe(route);
-                          checked->error = error;
-                          ++checked->answers;
-                          if (loop)
-                              loop->quit();
-                      });
+    RouteCheck::check(
+        source, routes,
+        [checked, loop = QPointer(&loop)](const QList<QList<RouteCheck::Step>> &gaps,
+                                          const QString &error) {
+            for (const QList<RouteCheck::Step> &route : gaps)
+                checked->gaps << describe(route);
+            checked->error = error;
+            ++checked->answers;
+            if (loop)
+                loop->quit();
+        },
+        knownRedirects);
     loop.exec();
     QCoreApplication::processEvents();
     return *checked;
@@ -185,27 +191,38 @@ void TestRouteCheck::gaps_data()
     QTest::addColumn<int>("failing");
     QTest::addColumn<QList<QStringList>>("gaps");
     QTest::addColumn<int>("requests");
+    // The target's, known from the race's start.
+    QTest::addColumn<KnownRedirects>("known");
 
     const QString graph = "A > B, C, USA, Nowhere; B > D; C > A; USA = United States; "
                           "United States > E; D; E > A; F > USA";
     QTest::newRow("links all the way")
-        << graph << routesOf("A, B, D") << 0 << QList<QStringList>{{}} << 1;
+        << graph << routesOf("A, B, D") << 0 << QList<QStringList>{{}} << 1 << KnownRedirects();
     QTest::newRow("back and forward, then a link")
-        << graph << routesOf("A, B, D, B, A, B, D, B, A, C") << 0 << QList<QStringList>{{}} << 1;
+        << graph << routesOf("A, B, D, B, A, B, D, B, A, C") << 0 << QList<QStringList>{{}} << 1
+        << KnownRedirects();
     QTest::newRow("a jump") << graph << routesOf("A, B, E, A") << 0 << QList<QStringList>{{"1:B>E"}}
-                            << 2;
+                            << 2 << KnownRedirects();
     QTest::newRow("a redirect's title, then its article's")
-        << graph << routesOf("A, USA, United States, E") << 0 << QList<QStringList>{{}} << 1;
+        << graph << routesOf("A, USA, United States, E") << 0 << QList<QStringList>{{}} << 1
+        << KnownRedirects();
     QTest::newRow("a link to a redirect shown as its article")
-        << graph << routesOf("A, United States, E") << 0 << QList<QStringList>{{}} << 3;
+        << graph << routesOf("A, United States, E") << 0 << QList<QStringList>{{}} << 3
+        << KnownRedirects();
+    QTest::newRow("a link to a redirect shown as its article, its names known")
+        << graph << routesOf("A, United States, E") << 0 << QList<QStringList>{{}} << 2
+        << KnownRedirects{{"United States", {"USA"}}};
+    QTest::newRow("a jump to a page known to have no other names")
+        << graph << routesOf("A, B, E, A") << 0 << QList<QStringList>{{"1:B>E"}} << 1
+        << KnownRedirects{{"E", {}}};
     QTest::newRow("a red link") << graph << routesOf("A, Nowhere") << 0 << QList<QStringList>{{}}
-                                << 1;
+                                << 1 << KnownRedirects();
     QTest::newRow("a redirect's article is no link of another page")
         << graph << routesOf("B, United States") << 0 << QList<QStringList>{{"0:B>United States"}}
-        << 3;
+        << 3 << KnownRedirects();
     QTest::newRow("several routes, gaps told for each")
         << graph << routesOf("A, B, D / C, A, E / F, USA, United States, A, C") << 0
-        << QList<QStringList>{{}, {"1:A>E"}, {"2:United States>A"}} << 2;
+        << QList<QStringList>{{}, {"1:A>E"}, {"2:United States>A"}} << 2 << KnownRedirects();
     QList<QStringList> many{pages("A", 41), pages("B", 41), pages("C", 41)};
     QString chains;
     for (const QStringList &route : many) {
@@ -213,11 +230,11 @@ void TestRouteCheck::gaps_data()
             chains += route.at(i) + QStringLiteral(" > ") + route.at(i + 1) + u';';
     }
     QTest::newRow("a hundred and twenty steps in three requests")
-        << chains << many << 0 << QList<QStringList>{{}, {}, {}} << 3;
-    QTest::newRow("an error: no gaps told")
-        << graph << routesOf("A, B, E / A, C") << 1 << QList<QStringList>() << 1;
+        << chains << many << 0 << QList<QStringList>{{}, {}, {}} << 3 << KnownRedirects();
+    QTest::newRow("an error: no gaps told") << graph << routesOf("A, B, E / A, C") << 1
+                                            << QList<QStringList>() << 1 << KnownRedirects();
     QTest::newRow("an error asking again: no gaps told")
-        << graph << routesOf("A, B, E") << 2 << QList<QStringList>() << 2;
+        << graph << routesOf("A, B, E") << 2 << QList<QStringList>() << 2 << KnownRedirects();
 }
 
 void TestRouteCheck::gaps()
@@ -227,11 +244,12 @@ void TestRouteCheck::gaps()
     QFETCH(int, failing);
     QFETCH(QList<QStringList>, gaps);
     QFETCH(int, requests);
+    QFETCH(KnownRedirects, known);
 
     MemoryLinkSource source(graph);
     if (failing > 0)
         source.failRequest(failing, QStringLiteral("Database is locked"));
-    const Checked checked = check(source, routes);
+    const Checked checked = check(source, routes, known);
     QCOMPARE(checked.answers, 1);
     QCOMPARE(checked.error, failing > 0 ? "Database is locked" : QString());
     QCOMPARE(checked.gaps, gaps);
