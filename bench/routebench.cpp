@@ -306,13 +306,12 @@ int main(int argc, char *argv[])
                 });
             loop.exec();
             const int sentBefore = api.requestsSent();
-            RouteSearch::find(
-                source, graph.title(pair.start), graph.title(pair.target), limits,
-                [&](const RouteSearch::Result &answer) {
-                    result = answer;
-                    loop.quit();
-                },
-                redirects);
+            RouteSearch::find(source, graph.title(pair.start), graph.title(pair.target), limits,
+                              [&](const RouteSearch::Result &answer) {
+                                  result = answer;
+                                  loop.quit();
+                              },
+                              {true, redirects});
             loop.exec();
             const bool found = result->outcome == RouteSearch::Outcome::Found;
             const bool foundTrue = found && result->clicks() == pair.clicks;

@@ -219,7 +219,7 @@ class Search : public std::enable_shared_from_this<Search>
 {
 public:
     Search(LinkSource &source, const QString &start, const QString &target, Limits limits,
-           Done done, const std::optional<QStringList> &targetRedirects)
+           Done done, const Known &known)
         : m_source(source)
         , m_start(start)
         , m_target(target)
@@ -231,8 +231,9 @@ public:
         m_sides[Forward].frontier = {start};
         m_sides[Backward].nodes.insert(target, {});
         m_sides[Backward].frontier = {target};
-        if (targetRedirects)
-            learnNames(target, target, *targetRedirects);
+        if (known.targetRedirects)
+            learnNames(target, target, *known.targetRedirects);
+        m_sides[Forward].nodes[start].settled = known.startIsArticle;
     }
 
     void begin()
@@ -1430,10 +1431,10 @@ private:
 } // namespace
 
 Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
-            Done done, const std::optional<QStringList> &targetRedirects)
+            Done done, const Known &known)
 {
     const auto search =
-        std::make_shared<Search>(source, start, target, limits, std::move(done), targetRedirects);
+        std::make_shared<Search>(source, start, target, limits, std::move(done), known);
     search->begin();
     return [weak = std::weak_ptr(search)] {
         if (const auto search = weak.lock())

@@ -68,14 +68,22 @@ struct Result
 
 using Done = std::function<void(const Result &result)>;
 
+// What the caller knows already of the two ends (the game, from the race's
+// start), so that it is not asked again.
+struct Known
+{
+    // The start is an article's own title, not a redirect's.
+    bool startIsArticle = false;
+    // The redirects to the target, the target given as its article's title;
+    // they tell a well-linked target before its backlinks are asked for.
+    std::optional<QStringList> targetRedirects;
+};
+
 // Starts a search for a route from start to target (titles as the API writes
 // them). It answers from the event loop, never from inside this call, and
 // keeps itself alive until then; the source must outlive it, or cancel it
-// first. The same titles answer a route of no click without a request. The
-// redirects to the target, when the caller knows them already (the target
-// then given as its article's title), are not asked for again, and tell a
-// well-linked target before its backlinks are asked for.
+// first. The same titles answer a route of no click without a request.
 Cancel find(LinkSource &source, const QString &start, const QString &target, Limits limits,
-            Done done, const std::optional<QStringList> &targetRedirects = std::nullopt);
+            Done done, const Known &known = {});
 
 } // namespace RouteSearch

@@ -685,8 +685,7 @@ void GameSession::suggestTarget()
 
 // The host of an ended race lists a game again under its name: its next
 // race, to which the players of this one are asked.
-void GameSession::hostAdvertised(const QString &host, const QString &target,
-                                 const QString &start)
+void GameSession::hostAdvertised(const QString &host, const QString &target, const QString &start)
 {
     if (m_isHost || m_phase < Phase::Ended || target.isEmpty()
         || !m_client.SameName(QLatin1Char('#') + host, m_gameChannel))
@@ -748,7 +747,7 @@ void GameSession::reviewRace()
     m_cancelReview = RaceReview::run(
         *m_links, starts, targetTitle(), routes, RouteSearch::Limits{},
         [this](const RaceResults::LinkReview &review) { guard([&] { raceReviewed(review); }); },
-        m_targetRedirects);
+        RouteSearch::Known{!m_startArticle.isEmpty(), m_targetRedirects});
 }
 
 void GameSession::raceReviewed(const RaceResults::LinkReview &review)
@@ -820,7 +819,8 @@ void GameSession::updateScore()
     for (const Race::Player &player : race().standings())
         players << (player.self ? nick() : player.nick);
     m_score = EveningScore::score(
-        m_evening, hostNick(), players, [this](const QString &name) { return m_client.FoldName(name); },
+        m_evening, hostNick(), players,
+        [this](const QString &name) { return m_client.FoldName(name); },
         QDateTime::currentDateTimeUtc());
     QHash<int, int> wins;
     if (m_score.races > 0) {

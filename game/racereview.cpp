@@ -14,11 +14,11 @@ class Review : public std::enable_shared_from_this<Review>
 public:
     Review(LinkSource &source, const QStringList &starts, const QString &target,
            const Routes &routes, RouteSearch::Limits limits, Done done,
-           const std::optional<QStringList> &targetRedirects)
+           const RouteSearch::Known &known)
         : m_source(source)
         , m_starts(starts)
         , m_target(target)
-        , m_targetRedirects(targetRedirects)
+        , m_known(known)
         , m_routes(routes)
         , m_limits(limits)
         , m_done(std::move(done))
@@ -35,15 +35,15 @@ public:
                 [self = shared_from_this(), start](const RouteSearch::Result &result) {
                     self->found(start, result);
                 },
-                m_targetRedirects);
+                m_known);
             return;
         }
         QList<QStringList> paths;
         for (const auto &route : std::as_const(m_routes))
             paths << articlesOf(route.second);
         QHash<QString, QStringList> known;
-        if (m_targetRedirects)
-            known.insert(m_target, *m_targetRedirects);
+        if (m_known.targetRedirects)
+            known.insert(m_target, *m_known.targetRedirects);
         m_cancel = RouteCheck::check(
             m_source, paths,
             [self = shared_from_this()](const QList<QList<RouteCheck::Step>> &gaps,
@@ -98,7 +98,7 @@ private:
     LinkSource &m_source;
     QStringList m_starts;
     QString m_target;
-    std::optional<QStringList> m_targetRedirects;
+    RouteSearch::Known m_known;
     Routes m_routes;
     RouteSearch::Limits m_limits;
     Done m_done;
@@ -119,10 +119,10 @@ QStringList articlesOf(const QStringList &path)
 
 Cancel run(LinkSource &source, const QStringList &starts, const QString &target,
            const Routes &routes, RouteSearch::Limits limits, Done done,
-           const std::optional<QStringList> &targetRedirects)
+           const RouteSearch::Known &known)
 {
-    const auto review = std::make_shared<Review>(source, starts, target, routes, limits,
-                                                 std::move(done), targetRedirects);
+    const auto review =
+        std::make_shared<Review>(source, starts, target, routes, limits, std::move(done), known);
     review->next();
     return [weak = std::weak_ptr<Review>(review)] {
         if (const auto review = weak.lock())

@@ -25,11 +25,12 @@ using Done = std::function<void(const RaceResults::LinkReview &review)>;
 QStringList articlesOf(const QStringList &path);
 
 // Starts the review (titles readable, as the race holds them); the searches
-// from all starts share the limits, and the redirects to the target when
-// they are known (the target then its article's title). It answers from the
-// event loop, once; the source must outlive it, or cancel it first.
+// from all starts share the limits and what is known of the two ends (the
+// redirects to the target are not asked for by the check either). It
+// answers from the event loop, once; the source must outlive it, or cancel
+// it first.
 Cancel run(LinkSource &source, const QStringList &starts, const QString &target,
            const Routes &routes, RouteSearch::Limits limits, Done done,
-           const std::optional<QStringList> &targetRedirects = std::nullopt);
+           const RouteSearch::Known &known = {});
 
 } // namespace RaceReview

@@ -35,7 +35,7 @@ struct Answer
 // does not, or answers twice.
 RouteSearch::Result search(LinkSource &source, const QString &start, const QString &target,
                            RouteSearch::Limits limits = Unbounded,
-                           const std::optional<QStringList> &targetRedirects = std::nullopt)
+                           const RouteSearch::Known &known = {})
 {
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
@@ -48,7 +48,7 @@ RouteSearch::Result search(LinkSource &source, const QString &start, const QStri
             if (loop)
                 loop->quit();
         },
-        targetRedirects);
+        known);
     loop.exec();
     QCoreApplication::processEvents();
     return answer->answers == 1 ? *answer->result : RouteSearch::Result{};
@@ -103,7 +103,16 @@ void checkAgainstDistances(const QString &graph, int listed, quint32 seed, int p
         RouteSearch::Limits limits = Unbounded;
         if (mostRequests > 0)
             limits.maxRequests = 1 + int(random.bounded(mostRequests));
-        const RouteSearch::Result result = search(source, start, target, limits);
+        // Every other pair with what the game knows of its ends, where they
+        // are articles.
+        RouteSearch::Known known;
+        const auto isArticle = [&](const QString &title) {
+            return pair % 2 == 1 && source.article(title) == title && titles.contains(title);
+        };
+        known.startIsArticle = isArticle(start);
+        if (isArticle(target))
+            known.targetRedirects = source.redirectsTo(target);
+        const RouteSearch::Result result = search(source, start, target, limits, known);
         const int distance = source.distance(start, target);
         const QString what = start + QStringLiteral(" to ") + target + QStringLiteral(": ")
                              + describe(result) + QStringLiteral("; distance %1").arg(distance);
@@ -541,9 +550,10 @@ void TestRouteSearch::realShape()
     source.setListedPerRequest(listed);
     if (failing > 0)
         source.failRequest(failing, QStringLiteral("Database is locked"));
-    // The target's names, as the game knows them from the race's start.
+    // The two ends as the game knows them from the race's start: the start an
+    // article, and the target's names.
     const RouteSearch::Result result =
-        search(source, start, target, {maxRequests, 10000}, source.redirectsTo(target));
+        search(source, start, target, {maxRequests, 10000}, {true, source.redirectsTo(target)});
     const int distance = source.distance(start, target);
     const QString what = describe(result) + QStringLiteral("; distance %1").arg(distance);
     QVERIFY2(result.outcome == outcome, qPrintable(what));
