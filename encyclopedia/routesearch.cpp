@@ -546,41 +546,46 @@ private:
                 probe.partFrom = next;
                 if (next.isEmpty())
                     ++probe.partRound;
-                Side &forward = self->m_sides[Forward];
-                const Side &backward = self->m_sides[Backward];
-                for (const QString &page : sortedKeys(pages)) {
-                    self->reach(Forward, page, 1, self->m_start);
-                    forward.nodes[page].settled = true;
-                    const int clicks = forward.nodes.value(page).depth + 1;
-                    for (const QString &linked : pages.value(page)) {
-                        const auto node = backward.nodes.constFind(linked);
-                        if (node != backward.nodes.cend())
-                            self->meetAcross(page, linked, clicks + node->depth);
-                    }
-                }
-                self->step();
+                self->readThroughStart(pages);
             },
             gate());
+    }
+
+    // The pages that the start links to, each with the names of the
+    // target's frontier it links to.
+    void readThroughStart(const QHash<QString, QStringList> &pages)
+    {
+        for (const QString &page : sortedKeys(pages))
+            reachLinking(page, 1, m_start, pages.value(page));
+        step();
+    }
+
+    // An article reached on the start's side that links to these names of
+    // the target's side.
+    void reachLinking(const QString &page, int depth, const QString &link,
+                      const QStringList &linked)
+    {
+        reach(Forward, page, depth, link);
+        Node &node = m_sides[Forward].nodes[page];
+        node.settled = true;
+        const int clicks = node.depth + 1;
+        const Side &backward = m_sides[Backward];
+        for (const QString &name : linked) {
+            const auto found = backward.nodes.constFind(name);
+            if (found != backward.nodes.cend())
+                meetAcross(page, name, clicks + found->depth);
+        }
     }
 
     void readBeyond(const QStringList &titles, const QHash<QString, LinkSource::PageLinks> &linking,
                     const QHash<QString, QStringList> &pages,
                     const QHash<QString, QString> &redirects)
     {
-        Side &forward = m_sides[Forward];
-        const Side &backward = m_sides[Backward];
         for (const QString &title : titles) {
-            const int depth = forward.nodes.value(title).depth;
+            const int depth = m_sides[Forward].nodes.value(title).depth;
             for (const QString &name : linking.value(title).links) {
                 const QString page = redirects.value(name, name);
-                reach(Forward, page, depth + 1, title);
-                forward.nodes[page].settled = true;
-                const int clicks = forward.nodes.value(page).depth + 1;
-                for (const QString &linked : pages.value(page)) {
-                    const auto node = backward.nodes.constFind(linked);
-                    if (node != backward.nodes.cend())
-                        meetAcross(page, linked, clicks + node->depth);
-                }
+                reachLinking(page, depth + 1, title, pages.value(page));
             }
         }
         step();
@@ -708,19 +713,7 @@ private:
                 Probe &probe = self->m_probe;
                 if (probe.lastRound && probe.asked >= probe.blocks())
                     probe.whole = true;
-                Side &forward = self->m_sides[Forward];
-                const Side &backward = self->m_sides[Backward];
-                for (const QString &page : sortedKeys(pages)) {
-                    self->reach(Forward, page, 1, self->m_start);
-                    forward.nodes[page].settled = true;
-                    const int clicks = forward.nodes.value(page).depth + 1;
-                    for (const QString &linked : pages.value(page)) {
-                        const auto node = backward.nodes.constFind(linked);
-                        if (node != backward.nodes.cend())
-                            self->meetAcross(page, linked, clicks + node->depth);
-                    }
-                }
-                self->step();
+                self->readThroughStart(pages);
             },
             gate());
     }

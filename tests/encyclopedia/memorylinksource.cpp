@@ -226,7 +226,8 @@ void MemoryLinkSource::linksHere(const QStringList &titles, BacklinksDone done, 
         if (titles.size() == 1 && sent < direct) {
             const QString title = titles.front();
             Backlinks ways{article(title), {}, {}};
-            const QStringList listed = m_here.value(article(title)).mid(0, sent * m_listedPerRequest);
+            const QStringList listed =
+                m_here.value(article(title)).mid(0, sent * m_listedPerRequest);
             for (const QString &page : listed)
                 (isRedirect(page) ? ways.redirects : ways.articles).append(page);
             read.insert(title, ways);
@@ -329,6 +330,30 @@ void MemoryLinkSource::linkingNames(const QStringList &titles, NamesDone done, G
     });
 }
 
+qsizetype MemoryLinkSource::linksOfRows(const QStringList &rows, const QStringList &tos,
+                                        QSet<QString> &seen, QHash<QString, QStringList> &pages,
+                                        QHash<QString, QString> &redirects) const
+{
+    qsizetype matches = 0;
+    for (const QString &row : rows) {
+        if (isRedirect(row))
+            redirects.insert(row, article(row));
+        const QString page = article(row);
+        if (seen.contains(page))
+            continue;
+        seen.insert(page);
+        QStringList linked;
+        for (const QString &link : m_links.value(page)) {
+            if (tos.contains(link) && !linked.contains(link))
+                linked.append(link);
+        }
+        matches += linked.size();
+        if (!linked.isEmpty())
+            pages.insert(page, linked);
+    }
+    return matches;
+}
+
 void MemoryLinkSource::linksBeyond(const QStringList &titles, const QStringList &tos,
                                    LinksBeyondDone done, Gate gate)
 {
@@ -342,23 +367,8 @@ void MemoryLinkSource::linksBeyond(const QStringList &titles, const QStringList 
     int count = 0;
     QSet<QString> seen;
     for (qsizetype at = 0; at < rows.size() || at == 0; at += m_listedPerRequest) {
-        qsizetype matches = 0;
-        for (const QString &row : rows.mid(at, m_listedPerRequest)) {
-            if (isRedirect(row))
-                redirects.insert(row, article(row));
-            const QString page = article(row);
-            if (seen.contains(page))
-                continue;
-            seen.insert(page);
-            QStringList linked;
-            for (const QString &link : m_links.value(page)) {
-                if (tos.contains(link) && !linked.contains(link))
-                    linked.append(link);
-            }
-            matches += linked.size();
-            if (!linked.isEmpty())
-                pages.insert(page, linked);
-        }
+        const qsizetype matches =
+            linksOfRows(rows.mid(at, m_listedPerRequest), tos, seen, pages, redirects);
         count += qMax(1, int((matches + m_listedPerRequest - 1) / m_listedPerRequest));
     }
     send(count, gate, [pages, redirects, done](const QString &error) {
@@ -376,28 +386,16 @@ void MemoryLinkSource::linksBeyondPart(const QString &title, const QStringList &
     const qsizetype at = from.toLongLong();
     QHash<QString, QStringList> pages;
     QHash<QString, QString> redirects;
-    qsizetype matches = 0;
-    for (const QString &row : rows.mid(at, m_listedPerRequest)) {
-        if (isRedirect(row))
-            redirects.insert(row, article(row));
-        const QString page = article(row);
-        if (pages.contains(page))
-            continue;
-        QStringList linked;
-        for (const QString &link : m_links.value(page)) {
-            if (tos.contains(link) && !linked.contains(link))
-                linked.append(link);
-        }
-        matches += linked.size();
-        if (!linked.isEmpty())
-            pages.insert(page, linked);
-    }
-    const QString next =
-        at + m_listedPerRequest < rows.size() ? QString::number(at + m_listedPerRequest) : QString();
+    QSet<QString> seen;
+    const qsizetype matches =
+        linksOfRows(rows.mid(at, m_listedPerRequest), tos, seen, pages, redirects);
+    const QString next = at + m_listedPerRequest < rows.size()
+                             ? QString::number(at + m_listedPerRequest)
+                             : QString();
     const int count = qMax(1, int((matches + m_listedPerRequest - 1) / m_listedPerRequest));
     send(count, gate, [pages, redirects, next, done](const QString &error) {
-        done(error.isEmpty() ? pages : decltype(pages)(), redirects, error.isEmpty() ? next : QString(),
-             error);
+        done(error.isEmpty() ? pages : decltype(pages)(), redirects,
+             error.isEmpty() ? next : QString(), error);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,12 @@ private:
     QStringList linksOf(const QString &title) const;
     QStringList linkingTo(const QString &title) const;
     bool isRedirect(const QString &title) const { return m_redirects.contains(title); }
+    // The articles that the rows (links, redirects among them) lead to that
+    // link to some of tos, each once (seen), the redirects followed; the
+    // links to tos found.
+    qsizetype linksOfRows(const QStringList &rows, const QStringList &tos, QSet<QString> &seen,
+                          QHash<QString, QStringList> &pages,
+                          QHash<QString, QString> &redirects) const;
     // The requests of a question whose batches list this many entries each.
     int requestsFor(const QList<qsizetype> &batches) const;
     // Sends the requests one after the other, each past the gate, and then
