@@ -613,8 +613,9 @@ QString ApiQuery::walkLinks(const QString &continued, int most, const QSet<QStri
             if (!only.isEmpty() && !only.contains(m_graph.title(*it)))
                 continue;
             if (listed == most)
-                return QStringLiteral("%1|0|%2").arg(entry->key).arg(
-                    QString::fromUtf8(LinkGraph::dbKey(m_graph.title(*it))));
+                return QStringLiteral("%1|0|%2")
+                    .arg(entry->key)
+                    .arg(QString::fromUtf8(LinkGraph::dbKey(m_graph.title(*it))));
             take(entry, *it);
             ++listed;
         }
@@ -637,15 +638,11 @@ void ApiQuery::generateLinks(QJsonObject &query, QString &startedAt, QString &ne
     QJsonObject asked;
     addTitles(asked);
     QList<qint32> targets;
-    next = walkLinks(startedAt, most, {}, [&targets](Entry *, qint32 target) {
-        targets.append(target);
-    });
-    m_pages.clear();
+    next = walkLinks(startedAt, most, {},
+                     [&targets](Entry *, qint32 target) { targets.append(target); });
     QJsonArray redirects;
     QSet<qint32> redirected;
-    QSet<qint32> listed;
-    qint32 nextKey = -1;
-    for (qint32 page : std::as_const(targets)) {
+    for (qint32 &page : targets) {
         if (followRedirects && m_graph.has(page, LinkGraph::Redirect)
             && !m_graph.links(page).empty()) {
             const qint32 target = m_graph.links(page).front();
@@ -656,15 +653,8 @@ void ApiQuery::generateLinks(QJsonObject &query, QString &startedAt, QString &ne
             }
             page = target;
         }
-        if (listed.contains(page))
-            continue;
-        listed.insert(page);
-        Entry entry;
-        entry.page = page;
-        entry.title = m_graph.title(page);
-        entry.key = m_graph.has(page, LinkGraph::Missing) ? nextKey-- : m_graph.pageId(page);
-        m_pages.append(entry);
     }
+    setGenerated(targets);
     if (!redirects.isEmpty())
         query.insert(QStringLiteral("redirects"), redirects);
 }
@@ -725,16 +715,24 @@ void ApiQuery::generateLinksHere(QString &startedAt, QString &next)
         if (!next.isEmpty())
             break;
     }
+    setGenerated(generated);
+}
+
+// The generator's pages stand for the titles asked, each once, in the order
+// generated; a missing page has no id and takes a negative key of its own.
+void ApiQuery::setGenerated(const QList<qint32> &pages)
+{
     m_pages.clear();
     QSet<qint32> listed;
-    for (const qint32 page : std::as_const(generated)) {
+    qint32 nextKey = -1;
+    for (const qint32 page : pages) {
         if (listed.contains(page))
             continue;
         listed.insert(page);
         Entry entry;
         entry.page = page;
         entry.title = m_graph.title(page);
-        entry.key = m_graph.pageId(page);
+        entry.key = m_graph.has(page, LinkGraph::Missing) ? nextKey-- : m_graph.pageId(page);
         m_pages.append(entry);
     }
 }

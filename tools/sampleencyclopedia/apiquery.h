@@ -53,6 +53,7 @@ private:
     void generateRandom(QString &startedAt, QString &next);
     void generateLinks(QJsonObject &query, QString &startedAt, QString &next);
     void generateLinksHere(QString &startedAt, QString &next);
+    void setGenerated(const QList<qint32> &pages);
     void addInfo();
     void addPageProps();
     void addLinks(QJsonObject &continuation);
