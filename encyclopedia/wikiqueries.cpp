@@ -19,22 +19,24 @@ QString titlesValue(const QStringList &titles)
 }
 
 // Asks the parameters for the titles fifty at a time, each answer continued
-// until whole, and hands every answer to read; done once all are read, the
-// first request fails or the gate says no. Each request in flight holds the
-// whole.
+// until whole (or as long as goOn says of it), and hands every answer to
+// read; done once all are read, the first request fails or the gate says no.
+// Each request in flight holds the whole.
 class Batches : public std::enable_shared_from_this<Batches>
 {
 public:
     using Read = std::function<void(const QJsonObject &reply, const QStringList &batch)>;
     using Done = std::function<void(const QString &error)>;
+    using GoOn = std::function<bool(const QJsonObject &reply)>;
 
     Batches(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters, Read read,
-            Done done, Gate gate)
+            Done done, Gate gate, GoOn goOn)
         : m_api(api)
         , m_parameters(parameters)
         , m_read(std::move(read))
         , m_done(std::move(done))
         , m_gate(std::move(gate))
+        , m_goOn(std::move(goOn))
     {
         for (qsizetype i = 0; i < titles.size(); i += TitlesPerRequest)
             m_batches.append(titles.mid(i, TitlesPerRequest));
@@ -62,10 +64,10 @@ private:
             m_done(QStringLiteral("Stopped before the answer was whole."));
             return;
         }
-        m_api.query(query, [self = shared_from_this()](const QJsonObject &reply,
-                                                       const QString &error) {
-            self->answered(reply, error);
-        });
+        m_api.query(query,
+                    [self = shared_from_this()](const QJsonObject &reply, const QString &error) {
+                        self->answered(reply, error);
+                    });
     }
 
     void answered(const QJsonObject &reply, const QString &error)
@@ -76,7 +78,7 @@ private:
         }
         m_read(reply, m_batches[m_batch]);
         QUrlQuery next;
-        if (WikiAnswers::continuation(reply, m_asked, next))
+        if (WikiAnswers::continuation(reply, m_asked, next) && (!m_goOn || m_goOn(reply)))
             ask(next);
         else if (++m_batch < m_batches.size())
             askBatch();
@@ -91,15 +93,16 @@ private:
     Read m_read;
     Done m_done;
     Gate m_gate;
+    GoOn m_goOn;
     QList<QStringList> m_batches;
     qsizetype m_batch = 0;
 };
 
 void askInBatches(WikiApi &api, const QStringList &titles, const QUrlQuery &parameters,
-                  Batches::Read read, Batches::Done done, Gate gate = {})
+                  Batches::Read read, Batches::Done done, Gate gate = {}, Batches::GoOn goOn = {})
 {
     std::make_shared<Batches>(api, titles, parameters, std::move(read), std::move(done),
-                              std::move(gate))
+                              std::move(gate), std::move(goOn))
         ->start();
 }
 
@@ -288,8 +291,8 @@ void pageLinks(WikiApi &api, const QStringList &titles, PageLinksDone done, Gate
                  std::move(gate));
 }
 
-void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to,
-                 PageLinksDone done, Gate gate)
+void pageLinksTo(WikiApi &api, const QStringList &titles, const QStringList &to, PageLinksDone done,
+                 Gate gate)
 {
     QUrlQuery parameters = followingRedirects(linksParameters());
     parameters.addQueryItem(QStringLiteral("pltitles"), titlesValue(to));
@@ -420,59 +423,6 @@ struct Beyond
     }
 };
 
-// A part of the generator's pages, continued while the links of its pages
-// go on; it ends where the generator would move on.
-class BeyondPart : public std::enable_shared_from_this<BeyondPart>
-{
-public:
-    BeyondPart(WikiApi &api, const QUrlQuery &asked, LinksBeyondPartDone done, Gate gate)
-        : m_api(api)
-        , m_asked(asked)
-        , m_done(std::move(done))
-        , m_gate(std::move(gate))
-    {}
-
-    void ask(const QUrlQuery &query)
-    {
-        if (m_gate && !m_gate()) {
-            m_done(m_beyond.linking(), m_beyond.redirects, {},
-                   QStringLiteral("Stopped before the answer was whole."));
-            return;
-        }
-        m_api.query(query, [self = shared_from_this()](const QJsonObject &reply,
-                                                       const QString &error) {
-            self->answered(reply, error);
-        });
-    }
-
-private:
-    void answered(const QJsonObject &reply, const QString &error)
-    {
-        if (!error.isEmpty()) {
-            m_done(m_beyond.linking(), m_beyond.redirects, {}, error);
-            return;
-        }
-        m_beyond.read(reply);
-        const QJsonObject more = reply.value(QLatin1String("continue")).toObject();
-        if (more.contains(QLatin1String("plcontinue"))) {
-            QUrlQuery next;
-            WikiAnswers::continuation(reply, m_asked, next);
-            ask(next);
-            return;
-        }
-        const QString next =
-            more.isEmpty() ? QString()
-                           : QString::fromUtf8(QJsonDocument(more).toJson(QJsonDocument::Compact));
-        m_done(m_beyond.linking(), m_beyond.redirects, next, {});
-    }
-
-    WikiApi &m_api;
-    QUrlQuery m_asked;
-    LinksBeyondPartDone m_done;
-    Gate m_gate;
-    Beyond m_beyond;
-};
-
 } // namespace
 
 void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
@@ -482,22 +432,41 @@ void linksBeyond(WikiApi &api, const QStringList &titles, const QStringList &to,
     askInBatches(
         api, titles, beyondParameters(to),
         [beyond](const QJsonObject &reply, const QStringList &) { beyond->read(reply); },
-        [beyond, done](const QString &error) {
-            done(beyond->linking(), beyond->redirects, error);
-        },
+        [beyond, done](const QString &error) { done(beyond->linking(), beyond->redirects, error); },
         std::move(gate));
 }
 
-void linksBeyondPart(WikiApi &api, const QString &title, const QStringList &to,
-                     const QString &from, LinksBeyondPartDone done, Gate gate)
+void linksBeyondPart(WikiApi &api, const QString &title, const QStringList &to, const QString &from,
+                     LinksBeyondPartDone done, Gate gate)
 {
-    QUrlQuery asked = beyondParameters(to);
-    asked.addQueryItem(QStringLiteral("titles"), title);
-    QUrlQuery query = asked;
+    // Where the part before ended goes with every request of this one: each
+    // continuation within a part names the generator's place again.
+    QUrlQuery parameters = beyondParameters(to);
     const QJsonObject resumed = QJsonDocument::fromJson(from.toUtf8()).object();
     for (auto it = resumed.constBegin(); it != resumed.constEnd(); ++it)
-        query.addQueryItem(it.key(), it.value().toString());
-    std::make_shared<BeyondPart>(api, asked, std::move(done), std::move(gate))->ask(query);
+        parameters.addQueryItem(it.key(), it.value().toString());
+    auto beyond = std::make_shared<Beyond>();
+    auto next = std::make_shared<QString>();
+    askInBatches(
+        api, {title}, parameters,
+        [beyond, next](const QJsonObject &reply, const QStringList &) {
+            beyond->read(reply);
+            const QJsonObject more = reply.value(QLatin1String("continue")).toObject();
+            *next = more.isEmpty()
+                        ? QString()
+                        : QString::fromUtf8(QJsonDocument(more).toJson(QJsonDocument::Compact));
+        },
+        [beyond, next, done](const QString &error) {
+            done(beyond->linking(), beyond->redirects, error.isEmpty() ? *next : QString(), error);
+        },
+        std::move(gate),
+        // The part goes on while its pages' links do, and ends where the
+        // generator would move on.
+        [](const QJsonObject &reply) {
+            return reply.value(QLatin1String("continue"))
+                .toObject()
+                .contains(QLatin1String("plcontinue"));
+        });
 }
 
 void linkingNames(WikiApi &api, const QStringList &titles, NamesDone done, Gate gate)
