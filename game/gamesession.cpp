@@ -789,19 +789,19 @@ void GameSession::writeRace()
     const QDateTime endedAt = QDateTime::fromMSecsSinceEpoch(m_endedAt, Qt::UTC);
     const qint64 at = m_endedAt;
     const RaceResults::LinkReview *review = m_review ? &*m_review : nullptr;
-    const QString host = hostNick();
-    if (const std::optional<RaceHistory::PastRace> kept = RaceHistory::fromRecord(
-            RaceResults::historyRecord(race(), nick(), at, endedAt, host, m_gameChannel, review)))
+    QJsonObject record = RaceResults::historyRecord(race(), nick(), at, endedAt, hostNick(),
+                                                    m_gameChannel, review);
+    if (const std::optional<RaceHistory::PastRace> kept = RaceHistory::fromRecord(record))
         m_evening.prepend(*kept);
     updateScore();
+    // Kept with the score that counts it, as the page shows it from now on.
+    const QJsonObject page = RaceResults::pageData(race(), nick(), at, review, &m_score);
+    record.insert(QStringLiteral("page"), page);
     const QString file = RaceHistory::filePath(m_settings.HistoryFile);
     QString error;
-    if (!RaceHistory::append(file,
-                             RaceResults::historyRecord(race(), nick(), at, endedAt, host,
-                                                        m_gameChannel, review, &m_score),
-                             &error))
+    if (!RaceHistory::append(file, record, &error))
         log(GameLog::notKept(file, error));
-    emit resultsChanged(RaceResults::pageData(race(), nick(), m_endedAt, review, &m_score));
+    emit resultsChanged(page);
 }
 
 // The host by its nick, as the game's channel names it.
