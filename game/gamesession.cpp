@@ -719,7 +719,7 @@ void GameSession::nextRace(const QString &typedTarget)
             GameChoice next;
             next.nick = nick();
             next.channel = QLatin1Char('#') + nick();
-            next.target = RaceRules::addressTitle(found.title);
+            next.target = RaceRules::targetWord(found.title);
             next.host = true;
             next.keepsChannel = true;
             emit nextGameChosen(next);

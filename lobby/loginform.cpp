@@ -396,7 +396,7 @@ void TForm1::createGame(const QString &name, const QString &target)
     GameChoice game;
     game.nick = Vortex1->FitNick(name);
     game.channel = QLatin1Char('#') + name;
-    game.target = QString(target).replace(QLatin1Char(' '), QLatin1Char('_'));
+    game.target = RaceRules::targetWord(target);
     game.host = true;
     m_gameChosen(game);
 }

@@ -93,6 +93,11 @@ QString addressTitle(const QString &title)
                                 QByteArrayLiteral("!$&'()*+,;=:@/")));
 }
 
+QString targetWord(const QString &title)
+{
+    return QString(title).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
 bool isStartWord(const QString &word)
 {
     // Written out, these would begin a query or turn into a path's slash; a

@@ -30,6 +30,10 @@ bool isAnnouncedWin(const QString &article, const QString &targetArticle);
 // letters beyond ASCII).
 QString addressTitle(const QString &title);
 
+// A title (with blanks) as a game names its target to the others: blanks
+// as underscores, the rest as it is.
+QString targetWord(const QString &title);
+
 // Whether a start article that a host advertised is one that an address can
 // be made of: a title the encyclopedia could have, which goes nowhere but to
 // an article's page (no query, no fragment, no way up the path, no control

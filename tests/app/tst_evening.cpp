@@ -90,12 +90,16 @@ void TestEvening::twoRacesInARow()
     gameOf(alice).findChild<BrowserView *>(QStringLiteral("brws"))->navigate(base + "USA");
     QTRY_VERIFY_WITH_TIMEOUT(alice.gameLog().contains(GameLog::YouWon), PageTimeoutMs);
 
-    // The host is offered an article everyone knows, and takes it.
+    // The host is offered an article everyone knows, and types another, a
+    // title with a letter beyond ASCII: it is named to the others as a game
+    // from the lobby names it.
     auto *nextTarget = alice.gameControl<QLineEdit>(QStringLiteral("NextTargetEdit"));
     QTRY_VERIFY(nextTarget->isVisibleTo(&gameOf(alice)));
     QTRY_VERIFY_WITH_TIMEOUT(!nextTarget->text().isEmpty(), PageTimeoutMs);
-    const QString suggested = nextTarget->text();
-    QVERIFY(encyclopedia.articleTitles().contains(suggested));
+    QVERIFY(encyclopedia.articleTitles().contains(nextTarget->text()));
+    const QString typed = QStringLiteral("Café");
+    QVERIFY(encyclopedia.articleTitles().contains(typed));
+    nextTarget->setText(typed);
     QTRY_VERIFY_WITH_TIMEOUT(RaceHistory::read(alice.settings.HistoryFile).races.size() == 1,
                              KeptTimeoutMs);
     alice.gameControl<QPushButton>(QStringLiteral("NextRace"))->click();
@@ -105,7 +109,7 @@ void TestEvening::twoRacesInARow()
     QTRY_COMPARE(alice.restarts, 1);
     QTRY_VERIFY(gameOf(alice).isVisible());
     QVERIFY(!alice.windows->lobby.isVisible());
-    QTRY_COMPARE(gameOf(alice).session().TargetArticle(), QString(suggested).replace(' ', '_'));
+    QTRY_COMPARE(gameOf(alice).session().TargetArticle(), typed);
     auto *join = bob.gameControl<QPushButton>(QStringLiteral("JoinNext"));
     QTRY_VERIFY_WITH_TIMEOUT(join->isVisibleTo(&gameOf(bob)), PageTimeoutMs);
     QCOMPARE(join->text(), QStringLiteral("Join Alice's next race"));
