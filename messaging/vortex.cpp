@@ -373,9 +373,10 @@ void TVortex::Quit(const QString &reason)
     m_nickBack->stop();
     m_pacer.clear();
     m_pace->stop();
-    // A connection still being made is given up: made later, it would
-    // register and hold the nick with nobody to end it.
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+    // A connection still being made (over TLS, until it is encrypted) is
+    // given up: made later, it would register and hold the nick with nobody
+    // to end it.
+    if (!isEstablished()) {
         dropSocket();
         return;
     }

@@ -125,6 +125,7 @@ private slots:
     void noMotdEndsRegistration();
     void remainderReadAtClose();
     void linesDroppedWhileNotConnected();
+    void quitWhileConnectingGivesUp_data();
     void quitWhileConnectingGivesUp();
     void blankHostConnectsNowhere_data();
     void blankHostConnectsNowhere();
@@ -264,15 +265,31 @@ void TestVortexWire::linesDroppedWhileNotConnected()
 
 // A client told to quit before its connection is made never registers: it
 // would hold its nick on the server with nobody to end it.
+void TestVortexWire::quitWhileConnectingGivesUp_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("before the socket is connected") << false;
+    // The server never answers the handshake: the socket is connected, the
+    // connection is not made.
+    QTest::newRow("connected, in the TLS handshake") << true;
+}
+
 void TestVortexWire::quitWhileConnectingGivesUp()
 {
+    QFETCH(bool, tls);
+
     Rig rig;
     rig.vortex->IrcOptions.Reconnect = true;
+    rig.vortex->IrcOptions.Tls = tls;
     rig.vortex->Connect();
+    if (tls)
+        QVERIFY(rig.server.waitForClient());
     rig.vortex->Quit();
-    QTest::qWait(1500);
-    QVERIFY(rig.server.receivedLines().isEmpty());
-    QVERIFY(rig.server.waitForClientGone());
+    if (!tls) {
+        QTest::qWait(1500);
+        QVERIFY(rig.server.receivedLines().isEmpty());
+    }
+    QVERIFY(rig.server.waitForClientGone(3000));
 }
 
 void TestVortexWire::blankHostConnectsNowhere_data()
