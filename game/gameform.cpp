@@ -399,7 +399,6 @@ void TForm2::Button1Click()
 // The player sets out, on its own press or as the session says.
 void TForm2::setOut(const QString &url)
 {
-    Button1->setEnabled(false);
     makeBrowser();
     BrowserHost = ConfigureBrowserView(brws);
     m_backToResults = false;
