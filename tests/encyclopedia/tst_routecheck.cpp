@@ -303,7 +303,7 @@ void TestRouteCheck::sampleEncyclopedia()
     const LinkGraph &graph = encyclopedia.linkGraph();
     const auto article = [&graph](const QString &title) {
         const qint32 page = graph.find(title);
-        return page >= 0 && graph.has(page, LinkGraph::Redirect) ? graph.links(page).front() : page;
+        return page >= 0 ? graph.articleOf(page) : page;
     };
     QStringList expected;
     QSet<QString> reached;

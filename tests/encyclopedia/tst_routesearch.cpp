@@ -7,7 +7,6 @@
 
 #include <QEventLoop>
 #include <QPointer>
-#include <QQueue>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -189,27 +188,12 @@ QString chain(int pages)
 // title to another, a redirect's title standing for its article.
 int sampleDistance(const LinkGraph &graph, const QString &start, const QString &target)
 {
-    const auto article = [&graph](qint32 page) {
-        return page >= 0 && graph.has(page, LinkGraph::Redirect) && !graph.links(page).empty()
-                   ? graph.links(page).front()
-                   : page;
-    };
-    const qint32 goal = article(graph.find(target));
-    QHash<qint32, int> clicks{{article(graph.find(start)), 0}};
-    QQueue<qint32> queue;
-    queue.enqueue(article(graph.find(start)));
-    while (!queue.isEmpty()) {
-        const qint32 page = queue.dequeue();
-        if (page == goal)
-            return clicks.value(page);
-        for (const qint32 linked : graph.links(page)) {
-            if (!clicks.contains(article(linked))) {
-                clicks.insert(article(linked), clicks.value(page) + 1);
-                queue.enqueue(article(linked));
-            }
-        }
-    }
-    return -1;
+    const qint32 from = graph.find(start);
+    const qint32 to = graph.find(target);
+    if (from < 0 || to < 0)
+        return -1;
+    const qint32 goal = graph.articleOf(to);
+    return graph.clicksFrom(from, goal)[goal];
 }
 
 // A small encyclopedia of the real one's shape, lists of ten entries a
@@ -648,13 +632,8 @@ void TestRouteSearch::sampleEncyclopedia()
         const qint32 from = graph.find(result.route.at(i));
         const qint32 to = graph.find(result.route.at(i + 1));
         QVERIFY(from >= 0 && to >= 0);
-        const auto article = [&graph](qint32 page) {
-            return graph.has(page, LinkGraph::Redirect) ? graph.links(page).front() : page;
-        };
-        bool linked = false;
-        for (const qint32 link : graph.links(article(from)))
-            linked = linked || article(link) == article(to);
-        QVERIFY2(linked, qPrintable(result.route.join(QStringLiteral(" > "))));
+        QVERIFY2(graph.linksToArticle(graph.articleOf(from), graph.articleOf(to)),
+                 qPrintable(result.route.join(QStringLiteral(" > "))));
     }
 }
 

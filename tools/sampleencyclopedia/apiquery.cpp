@@ -643,9 +643,8 @@ void ApiQuery::generateLinks(QJsonObject &query, QString &startedAt, QString &ne
     QJsonArray redirects;
     QSet<qint32> redirected;
     for (qint32 &page : targets) {
-        if (followRedirects && m_graph.has(page, LinkGraph::Redirect)
-            && !m_graph.links(page).empty()) {
-            const qint32 target = m_graph.links(page).front();
+        const qint32 target = m_graph.articleOf(page);
+        if (followRedirects && target != page) {
             if (!redirected.contains(page)) {
                 redirected.insert(page);
                 redirects.append(QJsonObject{{QStringLiteral("from"), m_graph.title(page)},

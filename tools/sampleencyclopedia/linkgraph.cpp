@@ -179,7 +179,7 @@ QByteArray LinkGraph::dbKey(const QString &title)
 
 qint32 LinkGraph::articleOf(qint32 page) const
 {
-    return has(page, Redirect) ? links(page).front() : page;
+    return has(page, Redirect) && !links(page).empty() ? links(page).front() : page;
 }
 
 bool LinkGraph::linksToArticle(qint32 from, qint32 article) const

@@ -51,7 +51,8 @@ public:
     QString title(qint32 page) const;
     bool has(qint32 page, Flag flag) const;
 
-    // The article a page stands for: a redirect's target, or itself.
+    // The article a page stands for: a redirect's target, or itself (a
+    // redirect to nothing too).
     qint32 articleOf(qint32 page) const;
     // Whether a page links to an article, straight or through a redirect.
     bool linksToArticle(qint32 from, qint32 article) const;

@@ -280,11 +280,10 @@ HttpResponse SampleEncyclopedia::respondToGeneratedPage(const QString &title) co
     if (page < 0 || m_graph.has(page, LinkGraph::Missing))
         return HttpResponse::html(404, m_articles.missingPage(title));
     // A redirect's title shows its article, as the real encyclopedia shows it.
-    if (m_graph.has(page, LinkGraph::Redirect)) {
-        const qint32 article = m_graph.links(page).front();
-        return HttpResponse::html(200, m_articles.pageOf(addressTitle(m_graph.title(article)),
-                                                         GraphGenerator::pageMarkup(m_graph, article),
-                                                         origin()));
+    if (const qint32 article = m_graph.articleOf(page); article != page) {
+        return HttpResponse::html(
+            200, m_articles.pageOf(addressTitle(m_graph.title(article)),
+                                   GraphGenerator::pageMarkup(m_graph, article), origin()));
     }
     return HttpResponse::html(
         200, m_articles.pageOf(title, GraphGenerator::pageMarkup(m_graph, page), origin()));
