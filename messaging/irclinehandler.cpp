@@ -427,7 +427,7 @@ void IrcLineHandler::handleUserCommand(const IrcMessage &message)
             handleNick(sender.nick, message.param(0));
         return;
     case UserCommand::Kick:
-        handleKick(message);
+        handleKick(sender, message);
         return;
     case UserCommand::Notice:
         handleNotice(sender, message);
@@ -455,14 +455,14 @@ void IrcLineHandler::handleNick(QByteArrayView oldNick, QByteArrayView newNick)
 }
 
 // "KICK #channel nick :reason", the reason left out at times.
-void IrcLineHandler::handleKick(const IrcMessage &message)
+void IrcLineHandler::handleKick(const IrcSender &sender, const IrcMessage &message)
 {
     if (message.params.size() < 2 || !isOwnNick(message.param(1)))
         return;
     const QByteArrayView channel = message.param(0);
     m_surveys.remove(foldName(text(channel), m_caseMapping));
     if (m_events.OnKicked)
-        raiseGuarded("OnKicked", m_events.OnKicked, text(channel), text(message.sender().nick),
+        raiseGuarded("OnKicked", m_events.OnKicked, text(channel), text(sender.nick),
                      message.params.size() >= 3 ? text(message.param(2)) : QString());
 }
 

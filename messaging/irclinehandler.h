@@ -66,7 +66,7 @@ private:
     void handleReply(int reply, const IrcMessage &message);
     void handleUserCommand(const IrcMessage &message);
     void handleNick(QByteArrayView oldNick, QByteArrayView newNick);
-    void handleKick(const IrcMessage &message);
+    void handleKick(const IrcSender &sender, const IrcMessage &message);
     void handleNotice(const IrcSender &sender, const IrcMessage &message);
     bool refusesNickAsked(QByteArrayView refused);
     void startSurvey(QByteArrayView channel);

@@ -310,17 +310,21 @@ void TVortex::Join(const QString &channel, const QString &key)
     sendGameLine(IrcCommands::join(channel, key));
 }
 
-QList<QByteArray> TVortex::reservedWordsOf(const QString &target) const
+QList<QByteArray> TVortex::privmsgLines(const QString &target, const QString &text) const
 {
-    return ReservedWords ? ReservedWords(target) : QList<QByteArray>();
+    return IrcCommands::privmsg(target, text, IrcOptions.MyNick,
+                                ReservedWords ? ReservedWords(target) : QList<QByteArray>());
+}
+
+QString TVortex::saidIn(const QByteArray &line)
+{
+    return QString::fromUtf8(line.sliced(line.indexOf(" :") + 2));
 }
 
 void TVortex::Say(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines =
-        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
-    for (const QByteArray &line : lines)
-        sendGameLine(line, target, QString::fromUtf8(line.sliced(line.indexOf(" :") + 2)));
+    for (const QByteArray &line : privmsgLines(target, text))
+        sendGameLine(line, target, saidIn(line));
 }
 
 QList<TVortex::Unsent> TVortex::TakeNotSent()
@@ -330,9 +334,7 @@ QList<TVortex::Unsent> TVortex::TakeNotSent()
 
 void TVortex::SayOnce(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines =
-        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
-    for (const QByteArray &line : lines) {
+    for (const QByteArray &line : privmsgLines(target, text)) {
         if (!m_pacer.isWaiting(line))
             sendGameLine(line);
     }
@@ -340,17 +342,13 @@ void TVortex::SayOnce(const QString &target, const QString &text)
 
 qint64 TVortex::SayChat(const QString &target, const QString &text)
 {
-    const QList<QByteArray> lines =
-        IrcCommands::privmsg(target, text, IrcOptions.MyNick, reservedWordsOf(target));
+    const QList<QByteArray> lines = privmsgLines(target, text);
     if (!isEstablished()) {
         qCDebug(lcIrc) << "Not connected; dropped:" << lines;
         return 0;
     }
-    for (const QByteArray &line : lines) {
-        // What the PRIVMSG carries, after "PRIVMSG target :".
-        const QByteArray said = line.sliced(line.indexOf(" :") + 2);
-        m_pacer.enqueue({line, SendPacer::Lane::Chat, target, QString::fromUtf8(said)});
-    }
+    for (const QByteArray &line : lines)
+        m_pacer.enqueue({line, SendPacer::Lane::Chat, target, saidIn(line)});
     sendWaitingLines();
     return m_pacer.drainMs(m_clock.elapsed());
 }

@@ -136,7 +136,11 @@ private:
     void startConnection(const QString &host, quint16 port);
     void reportCertificateErrors(QSslSocket *socket);
     bool isEstablished() const;
-    QList<QByteArray> reservedWordsOf(const QString &target) const;
+    // The PRIVMSG lines that say the text to the target, cut at the room
+    // limit where no piece is one of the target's reserved words; and what
+    // one of them carries, after "PRIVMSG target :".
+    QList<QByteArray> privmsgLines(const QString &target, const QString &text) const;
+    static QString saidIn(const QByteArray &line);
     void startRegistration();
     void readLines();
     void sendLine(const QByteArray &line);
