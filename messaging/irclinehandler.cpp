@@ -7,24 +7,15 @@
 
 #include <exception>
 
+using IrcWords::numberOf;
+using IrcWords::skipBlanks;
+using IrcWords::wordEnd;
+
 namespace {
 
 // Every server takes nicknames of nine letters.
 constexpr int MinNickLength = 9;
 const QString GuestNick = QStringLiteral("Guest");
-
-qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
-{
-    while (pos < text.size() && text[pos] == ' ')
-        ++pos;
-    return pos;
-}
-
-qsizetype wordEnd(QByteArrayView text, qsizetype pos)
-{
-    const qsizetype blank = text.indexOf(' ', pos);
-    return blank < 0 ? text.size() : blank;
-}
 
 QByteArrayView firstWord(QByteArrayView text)
 {
@@ -54,20 +45,6 @@ bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
             return false;
     }
     return true;
-}
-
-// A number of up to nine digits, or -1 for anything else.
-int numberOf(QByteArrayView word)
-{
-    if (word.isEmpty() || word.size() > 9)
-        return -1;
-    int number = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
 }
 
 // What a numeric reply means to the client.

@@ -1,32 +1,8 @@
 #include "messaging/ircmessage.h"
 
-#include <cstring>
-
-namespace {
-
-qsizetype skipBlanks(QByteArrayView line, qsizetype pos)
-{
-    while (pos < line.size() && line[pos] == ' ')
-        ++pos;
-    return pos;
-}
-
-// The position of the first c at or after pos, or -1.
-qsizetype find(QByteArrayView bytes, char c, qsizetype pos)
-{
-    if (pos >= bytes.size())
-        return -1;
-    const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
-    return found ? static_cast<const char *>(found) - bytes.data() : -1;
-}
-
-qsizetype wordEnd(QByteArrayView line, qsizetype pos)
-{
-    const qsizetype blank = find(line, ' ', pos);
-    return blank < 0 ? line.size() : blank;
-}
-
-} // namespace
+using IrcWords::find;
+using IrcWords::skipBlanks;
+using IrcWords::wordEnd;
 
 IrcSender IrcSender::fromPrefix(QByteArrayView prefix)
 {
@@ -77,13 +53,5 @@ IrcMessage IrcMessage::fromLine(QByteArrayView line)
 
 int IrcMessage::reply() const
 {
-    if (command.size() != 3)
-        return -1;
-    int number = 0;
-    for (char c : command) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    return command.size() == 3 ? IrcWords::numberOf(command) : -1;
 }

@@ -3,6 +3,52 @@
 #include <QByteArrayView>
 #include <QVarLengthArray>
 
+#include <cstring>
+
+// The words of a line, apart by blanks.
+namespace IrcWords {
+
+// The position of the first character at or after pos that is no blank.
+inline qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
+{
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    return pos;
+}
+
+// The position of the first c at or after pos, or -1: memchr itself, inline
+// on the read loop's path, where Qt's indexOf is a call out of line.
+inline qsizetype find(QByteArrayView bytes, char c, qsizetype pos)
+{
+    if (pos >= bytes.size())
+        return -1;
+    const void *found = std::memchr(bytes.data() + pos, c, size_t(bytes.size() - pos));
+    return found ? static_cast<const char *>(found) - bytes.data() : -1;
+}
+
+// Where the word at pos ends: the next blank, or the end.
+inline qsizetype wordEnd(QByteArrayView text, qsizetype pos)
+{
+    const qsizetype blank = find(text, ' ', pos);
+    return blank < 0 ? text.size() : blank;
+}
+
+// A number of up to nine digits, or -1 for anything else.
+inline int numberOf(QByteArrayView word)
+{
+    if (word.isEmpty() || word.size() > 9)
+        return -1;
+    int number = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+} // namespace IrcWords
+
 // Who sent a line, read from its prefix "nick!ident@host".
 struct IrcSender
 {
