@@ -789,8 +789,8 @@ void GameSession::writeRace()
     const QDateTime endedAt = QDateTime::fromMSecsSinceEpoch(m_endedAt, Qt::UTC);
     const qint64 at = m_endedAt;
     const RaceResults::LinkReview *review = m_review ? &*m_review : nullptr;
-    QJsonObject record = RaceResults::historyRecord(race(), nick(), at, endedAt, hostNick(),
-                                                    m_gameChannel, review);
+    QJsonObject record =
+        RaceResults::historyRecord(race(), nick(), at, endedAt, hostNick(), m_gameChannel, review);
     if (const std::optional<RaceHistory::PastRace> kept = RaceHistory::fromRecord(record))
         m_evening.prepend(*kept);
     updateScore();
@@ -824,11 +824,14 @@ void GameSession::updateScore()
         QDateTime::currentDateTimeUtc());
     QHash<int, int> wins;
     if (m_score.races > 0) {
+        QHash<QString, int> winsOf;
+        for (const EveningScore::Entry &entry : std::as_const(m_score.players))
+            winsOf.insert(m_client.FoldName(entry.nick), entry.wins);
         for (const Race::Player &player : race().players()) {
-            const QString folded = m_client.FoldName(player.self ? nick() : player.nick);
-            for (const EveningScore::Entry &entry : m_score.players)
-                if (m_client.FoldName(entry.nick) == folded)
-                    wins.insert(player.id, entry.wins);
+            const auto found =
+                winsOf.constFind(m_client.FoldName(player.self ? nick() : player.nick));
+            if (found != winsOf.cend())
+                wins.insert(player.id, *found);
         }
     }
     m_standings->setWins(wins);
