@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -99,13 +98,8 @@ GameSession::GameSession(const GameSettings &settings, TVortex &client, QObject 
 template <typename Handler>
 void GameSession::guard(Handler &&handler)
 {
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception &e) {
-        emit failed(QString::fromUtf8(e.what()));
-    } catch (...) {
-        emit failed(QStringLiteral("Unknown error"));
-    }
+    runGuardedWith([this](const QString &message) { emit failed(message); },
+                   std::forward<Handler>(handler));
 }
 
 GameSession::~GameSession()

@@ -10,21 +10,29 @@ class QWidget;
 // Shows an error that escaped a handler in the standard error box.
 void reportHandlerError(QWidget *owner, const QString &message);
 
-// Runs one handler. An exception that escapes it is reported and the rest of
-// the handler is skipped; the caller carries on. Returns whether the handler
-// ran to its end.
-template <typename F>
-bool runGuarded(QWidget *owner, F &&handler)
+// Runs one handler. An exception that escapes it is reported (its message
+// handed to report) and the rest of the handler is skipped; the caller
+// carries on. Returns whether the handler ran to its end.
+template <typename Report, typename F>
+bool runGuardedWith(Report &&report, F &&handler)
 {
     try {
         std::forward<F>(handler)();
         return true;
     } catch (const std::exception &e) {
-        reportHandlerError(owner, QString::fromUtf8(e.what()));
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportHandlerError(owner, QStringLiteral("Unknown error"));
+        report(QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+// The same, the error shown in the standard error box.
+template <typename F>
+bool runGuarded(QWidget *owner, F &&handler)
+{
+    return runGuardedWith([owner](const QString &message) { reportHandlerError(owner, message); },
+                          std::forward<F>(handler));
 }
 
 // Wraps a window's handler for use as a slot or an event callback, so that
