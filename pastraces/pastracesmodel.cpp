@@ -41,8 +41,7 @@ QJsonObject PastRacesModel::pageData(int row) const
 
 bool PastRacesModel::won(int row) const
 {
-    const RaceHistory::PastRace::Player *you = m_races.value(row).you();
-    return you && you->result == QLatin1String("won");
+    return row >= 0 && row < m_races.size() && m_races.at(row).youWon();
 }
 
 int PastRacesModel::rowCount(const QModelIndex &parent) const
@@ -98,9 +97,8 @@ QString PastRacesModel::text(const RaceHistory::PastRace &race, int column) cons
     case Winner:
         if (race.winner.isEmpty())
             return QStringLiteral("nobody");
-        return you && you->result == QLatin1String("won")
-                   ? RaceRules::singleLine(race.winner) + QStringLiteral(" (you)")
-                   : RaceRules::singleLine(race.winner);
+        return race.youWon() ? RaceRules::singleLine(race.winner) + QStringLiteral(" (you)")
+                             : RaceRules::singleLine(race.winner);
     case Clicks:
         if (!you)
             return {};

@@ -52,6 +52,12 @@ const PastRace::Player *PastRace::you() const
     return own == players.cend() ? nullptr : &*own;
 }
 
+bool PastRace::youWon() const
+{
+    const Player *own = you();
+    return own && own->result == QLatin1String("won");
+}
+
 std::optional<PastRace> readLine(const QByteArray &line)
 {
     QJsonParseError parsed;

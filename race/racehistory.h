@@ -51,6 +51,8 @@ struct PastRace
 
     // This player's own entry, null when they are not among the players.
     const Player *you() const;
+    // Whether this player won it.
+    bool youWon() const;
 };
 
 struct Reading
