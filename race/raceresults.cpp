@@ -19,11 +19,10 @@ QString nickOf(const Race::Player &player, const QString &ownNick)
 }
 
 // How a result is named: the word that the page's styles and the history
-// know it by, the page's caption and the log's verb.
+// know it by (captionOf words it for the page), and the log's verb.
 struct ResultWords
 {
     QString key;
-    QString caption;
     QString verb;
 };
 
@@ -48,25 +47,23 @@ ResultWords resultWords(const Race::Player &player)
     switch (player.outcome) {
     case Race::Outcome::Won:
         if (player.finish == 1)
-            words = {QStringLiteral("won"), {}, QStringLiteral("won")};
+            words = {QStringLiteral("won"), QStringLiteral("won")};
         else
-            words = {QStringLiteral("finished"), {}, QStringLiteral("also reached the target")};
+            words = {QStringLiteral("finished"), QStringLiteral("also reached the target")};
         break;
     case Race::Outcome::Left:
-        words = {QStringLiteral("left"), {}, QStringLiteral("left")};
+        words = {QStringLiteral("left"), QStringLiteral("left")};
         break;
     case Race::Outcome::Racing:
         // The race is over when it is told: a player still on the way did
         // not finish, wherever they stood.
-        words = {QStringLiteral("unfinished"),
-                 {},
-                 player.path.isEmpty()
-                     ? QStringLiteral("did not finish")
-                     : QStringLiteral("did not finish (on ")
-                           + RaceRules::singleLine(player.path.last()) + QLatin1Char(')')};
+        words = {QStringLiteral("unfinished"), player.path.isEmpty()
+                                                   ? QStringLiteral("did not finish")
+                                                   : QStringLiteral("did not finish (on ")
+                                                         + RaceRules::singleLine(player.path.last())
+                                                         + QLatin1Char(')')};
         break;
     }
-    words.caption = captionOf(words.key, player.path);
     return words;
 }
 
@@ -284,7 +281,8 @@ QJsonObject pageData(const Race &race, const QString &ownNick, qint64 now, const
     QJsonArray players;
     for (const Race::Player &player : standings) {
         QJsonObject data = playerData(race, player, ownNick);
-        data.insert(QStringLiteral("caption"), resultWords(player).caption);
+        data.insert(QStringLiteral("caption"),
+                    captionOf(data.value(QStringLiteral("result")).toString(), player.path));
         data.insert(QStringLiteral("time"), clockTime(player.time(now)));
         if (review) {
             QJsonArray gaps;
