@@ -46,9 +46,11 @@ qint32 utf8Size(const QString &text)
     return qint32(text.toUtf8().size());
 }
 
-} // namespace
-
-namespace {
+// A link as the page's wiki text writes it.
+QString linkMarkup(const LinkGraph &graph, qint32 target)
+{
+    return QStringLiteral("[[%1]]").arg(QString::fromUtf8(LinkGraph::dbKey(graph.title(target))));
+}
 
 void linkUniformly(LinkGraph::Pages &made, int pages, int linksPerPage, QRandomGenerator &random)
 {
@@ -160,9 +162,9 @@ void linkLikeTheRealOne(LinkGraph::Pages &made, int pages, int linksPerPage,
     for (qint32 page = 0; page < pages; ++page) {
         const bool list = isList(page);
         const int count =
-            qMin(pages - 1, list ? FewestListed + int(random.bounded(MostListed - FewestListed + 1))
-                                 : qBound(1, int(logNormal(random, median, LinksSpread)),
-                                          MostLinksOfArticle));
+            qMin(pages - 1,
+                 list ? FewestListed + int(random.bounded(MostListed - FewestListed + 1))
+                      : qBound(1, int(logNormal(random, median, LinksSpread)), MostLinksOfArticle));
         const qint32 topic = page % topics;
         const qint32 inTopic = (pages - topic + topics - 1) / topics;
         taken[page] = page;
@@ -251,16 +253,13 @@ QString GraphGenerator::pageMarkup(const LinkGraph &graph, qint32 page)
 {
     const auto links = graph.links(page);
     if (graph.has(page, LinkGraph::Redirect))
-        return RedirectIntroduction
-               + QStringLiteral("[[%1]]").arg(
-                   QString::fromUtf8(LinkGraph::dbKey(graph.title(links.front()))));
+        return RedirectIntroduction + linkMarkup(graph, links.front());
     QString markup = graph.title(page) + Introduction;
     if (links.empty())
         return markup;
     QStringList written;
     written.reserve(qsizetype(links.size()));
     for (const qint32 target : links)
-        written.append(
-            QStringLiteral("[[%1]]").arg(QString::fromUtf8(LinkGraph::dbKey(graph.title(target)))));
+        written.append(linkMarkup(graph, target));
     return markup + LinksIntroduction + written.join(LinkSeparator);
 }
