@@ -1,5 +1,6 @@
 #include "encyclopedia/routesearch.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -152,6 +153,17 @@ QStringList sortedKeys(const Hash &hash)
     QStringList keys = hash.keys();
     keys.sort();
     return keys;
+}
+
+// Deletes a timer once its signals are over; at once when the application
+// is ending, where a search still waiting goes with the events left: posting
+// one then would wait on the lock that their clean-up holds.
+void dropTimer(QTimer *timer)
+{
+    if (QCoreApplication::closingDown())
+        delete timer;
+    else
+        timer->deleteLater();
 }
 
 qsizetype fifties(qsizetype count)
@@ -1395,8 +1407,7 @@ private:
     Done m_done;
     QElapsedTimer m_clock;
     // Deleted later: the search may end inside the timer's own signal.
-    std::unique_ptr<QTimer, void (*)(QTimer *)> m_deadline{
-        new QTimer, [](QTimer *timer) { timer->deleteLater(); }};
+    std::unique_ptr<QTimer, void (*)(QTimer *)> m_deadline{new QTimer, dropTimer};
     Side m_sides[2];
     Probe m_probe;
     int m_requests = 0;
