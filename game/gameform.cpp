@@ -76,6 +76,7 @@ TForm2::TForm2(const GameSettings &settings, std::function<void()> restartApplic
     connect(m_session, &GameSession::targetSuggested, this, &TForm2::suggestTarget);
     connect(m_session, &GameSession::nextRaceOffered, this, guarded(this, &TForm2::offerNextRace));
     connect(m_session, &GameSession::nextGameChosen, this, guarded(this, &TForm2::leaveFor));
+    connect(FollowHost, &QCheckBox::toggled, m_session, &GameSession::setFollowHost);
     connect(m_session, &GameSession::failed, this,
             [this](const QString &message) { reportHandlerError(this, message); });
 }
@@ -92,8 +93,6 @@ void TForm2::openGame(const GameChoice &game)
     FollowHost->setVisible(!game.host);
     NextPanel->setVisible(!game.host);
     m_session->open(game);
-    if (game.setOut)
-        m_session->ready();
 }
 
 void TForm2::buildControls()
@@ -513,24 +512,19 @@ void TForm2::NextRaceClick()
     m_session->nextRace(NextTargetEdit->text());
 }
 
-// The host of this race has opened the next: one click joins it, none when
-// the player follows the host.
+// The host of this race has opened the next: one click joins it (none
+// when the player follows the host: the session joins it then).
 void TForm2::offerNextRace(const GameChoice &game)
 {
     const QString host = game.channel.mid(1);
     JoinNext->setText(QStringLiteral("Join ") + host + QStringLiteral("'s next race"));
     NextTarget->setText(game.target);
     JoinNext->show();
-    if (FollowHost->isChecked())
-        JoinNextClick();
 }
 
 void TForm2::JoinNextClick()
 {
-    if (std::optional<GameChoice> next = m_session->nextGame()) {
-        next->followHost = FollowHost->isChecked();
-        leaveFor(*next);
-    }
+    m_session->joinNextRace();
 }
 
 // The game ends as closing the window ends it; the fresh start opens the

@@ -132,6 +132,23 @@ void GameSession::open(const GameChoice &game)
     if (game.host)
         m_startDeadline->start();
     learnTargetNames();
+    m_followHost = game.followHost;
+    if (game.setOut)
+        ready();
+}
+
+void GameSession::setFollowHost(bool follow)
+{
+    m_followHost = follow;
+}
+
+void GameSession::joinNextRace()
+{
+    if (!m_nextGame)
+        return;
+    GameChoice next = *m_nextGame;
+    next.followHost = m_followHost;
+    emit nextGameChosen(next);
 }
 
 bool GameSession::Started() const
@@ -695,6 +712,8 @@ void GameSession::hostAdvertised(const QString &host, const QString &target, con
     m_nextGame = next;
     log(GameLog::nextRace(host, target));
     emit nextRaceOffered(next);
+    if (m_followHost)
+        joinNextRace();
 }
 
 void GameSession::nextRace(const QString &typedTarget)

@@ -3,8 +3,8 @@
 #include "client/gamechoice.h"
 #include "encyclopedia/linksource.h"
 #include "encyclopedia/wikiqueries.h"
-#include "race/race.h"
 #include "race/eveningscore.h"
+#include "race/race.h"
 #include "race/racehistory.h"
 #include "race/raceresults.h"
 #include "race/standingsmodel.h"
@@ -78,8 +78,12 @@ public:
     // A host's next race, once this one has ended: the target as typed is
     // looked up, and the game chosen told by nextGameChosen.
     void nextRace(const QString &typedTarget);
-    // The next game of this race's host, once it has advertised one.
-    std::optional<GameChoice> nextGame() const { return m_nextGame; }
+    // Whether this player follows the host into its next races: the next
+    // game is then joined as soon as the host opens it.
+    void setFollowHost(bool follow);
+    // Joins the next game of this race's host, once it has advertised one:
+    // told by nextGameChosen.
+    void joinNextRace();
 
     // What the IRC client tells, passed on by the window.
     void motd(bool endOfMotd);
@@ -233,6 +237,7 @@ private:
     bool m_keepWhenReviewed = false;
     // The game that this race's host opened after it.
     std::optional<GameChoice> m_nextGame;
+    bool m_followHost = false;
     // A host's next race, as the encyclopedia names its target.
     bool m_choosingNext = false;
     // When this player set out, or -1: a player who never did may still see

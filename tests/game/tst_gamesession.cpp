@@ -124,6 +124,8 @@ private slots:
     void movesWaitForTheChannel();
     void winToldToNewcomersOnly_data();
     void winToldToNewcomersOnly();
+    void hostsNextRaceJoined_data();
+    void hostsNextRaceJoined();
 
 private:
     QTemporaryDir m_data;
@@ -278,6 +280,42 @@ void TestGameSession::winToldToNewcomersOnly()
     };
     QTest::qWait(2500);
     QCOMPARE(said(), winsSaid);
+}
+
+// Once the race is over, the host's advert of its next game is offered; a
+// player who follows the host is taken there at once, one who does not when
+// they choose to. Either way the game chosen sets out as it opens.
+void TestGameSession::hostsNextRaceJoined_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::newRow("following the host") << true;
+    QTest::newRow("not following") << false;
+}
+
+void TestGameSession::hostsNextRaceJoined()
+{
+    QFETCH(bool, follow);
+    Rig rig(false, QStringLiteral("Bob"));
+    QSignalSpy offered(&rig.session, &GameSession::nextRaceOffered);
+    QSignalSpy chosen(&rig.session, &GameSession::nextGameChosen);
+    QVERIFY(rig.enter());
+    rig.session.setFollowHost(follow);
+    const QString lobby = QStringLiteral("#quorvanerun");
+    rig.session.channelMessage(lobby, QStringLiteral("game Sun"), QStringLiteral("Alice"));
+    QCOMPARE(offered.size(), 0);
+    rig.hear(QStringLiteral("Carol"), navigate(QStringLiteral("Milk")));
+    rig.session.channelMessage(lobby, QStringLiteral("game Sun"), QStringLiteral("Alice"));
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(chosen.size(), follow ? 1 : 0);
+    if (!follow)
+        rig.session.joinNextRace();
+    QCOMPARE(chosen.size(), 1);
+    const auto game = chosen.first().first().value<GameChoice>();
+    QCOMPARE(game.channel, QStringLiteral("#Alice"));
+    QCOMPARE(game.target, QStringLiteral("Sun"));
+    QCOMPARE(game.nick, QStringLiteral("Bob"));
+    QVERIFY(game.setOut);
+    QCOMPARE(game.followHost, follow);
 }
 
 QTEST_GUILESS_MAIN(TestGameSession)
