@@ -2,60 +2,59 @@
 
 #include "settings/settingsstore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 const QString Key = QStringLiteral("\\Software\\QuorVane\\NextGame");
+// The game and when it was kept, in one value: kept whole or not at all.
+const QString Value = QStringLiteral("Game");
 
-QString read(const SettingsStore &store, const QString &name)
+void write(SettingsStore &store, const QString &text)
 {
-    RegistryValue value;
-    store.ReadRegistryValue(RegistryRoot::CurrentUser, Key, name, value);
-    return value.toText();
-}
-
-void write(SettingsStore &store, const QString &name, const QString &text)
-{
-    store.WriteRegistryValue(RegistryRoot::CurrentUser, Key, name, text, ValueKind::String);
-}
-
-QString flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+    store.WriteRegistryValue(RegistryRoot::CurrentUser, Key, Value, text, ValueKind::String);
 }
 
 } // namespace
 
 void NextGame::keep(SettingsStore &store, const GameChoice &game, qint64 now)
 {
-    write(store, QStringLiteral("Nick"), game.nick);
-    write(store, QStringLiteral("Channel"), game.channel);
-    write(store, QStringLiteral("Target"), game.target);
-    write(store, QStringLiteral("Start"), game.start);
-    write(store, QStringLiteral("Host"), flag(game.host));
-    write(store, QStringLiteral("SetOut"), flag(game.setOut));
-    write(store, QStringLiteral("FollowHost"), flag(game.followHost));
-    write(store, QStringLiteral("KeepsChannel"), flag(game.keepsChannel));
-    // Written last: a game is kept whole or not at all.
-    write(store, QStringLiteral("KeptAt"), QString::number(now));
+    const QJsonObject kept{
+        {QStringLiteral("nick"), game.nick},
+        {QStringLiteral("channel"), game.channel},
+        {QStringLiteral("target"), game.target},
+        {QStringLiteral("start"), game.start},
+        {QStringLiteral("host"), game.host},
+        {QStringLiteral("setOut"), game.setOut},
+        {QStringLiteral("followHost"), game.followHost},
+        {QStringLiteral("keepsChannel"), game.keepsChannel},
+        {QStringLiteral("keptAt"), QString::number(now)},
+    };
+    write(store, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
 }
 
 std::optional<GameChoice> NextGame::take(SettingsStore &store, qint64 now)
 {
-    bool isNumber = false;
-    const qint64 keptAt = read(store, QStringLiteral("KeptAt")).toLongLong(&isNumber);
-    if (!isNumber)
+    RegistryValue value;
+    store.ReadRegistryValue(RegistryRoot::CurrentUser, Key, Value, value);
+    const QString text = value.toText();
+    if (text.isEmpty())
         return std::nullopt;
-    write(store, QStringLiteral("KeptAt"), QString());
+    write(store, QString());
+    const QJsonObject kept = QJsonDocument::fromJson(text.toUtf8()).object();
+    bool isNumber = false;
+    const qint64 keptAt = kept.value(QStringLiteral("keptAt")).toString().toLongLong(&isNumber);
     GameChoice game;
-    game.nick = read(store, QStringLiteral("Nick"));
-    game.channel = read(store, QStringLiteral("Channel"));
-    game.target = read(store, QStringLiteral("Target"));
-    game.start = read(store, QStringLiteral("Start"));
-    game.host = read(store, QStringLiteral("Host")) == flag(true);
-    game.setOut = read(store, QStringLiteral("SetOut")) == flag(true);
-    game.followHost = read(store, QStringLiteral("FollowHost")) == flag(true);
-    game.keepsChannel = read(store, QStringLiteral("KeepsChannel")) == flag(true);
-    if (now < keptAt || now - keptAt > FreshForMs || game.nick.isEmpty()
+    game.nick = kept.value(QStringLiteral("nick")).toString();
+    game.channel = kept.value(QStringLiteral("channel")).toString();
+    game.target = kept.value(QStringLiteral("target")).toString();
+    game.start = kept.value(QStringLiteral("start")).toString();
+    game.host = kept.value(QStringLiteral("host")).toBool();
+    game.setOut = kept.value(QStringLiteral("setOut")).toBool();
+    game.followHost = kept.value(QStringLiteral("followHost")).toBool();
+    game.keepsChannel = kept.value(QStringLiteral("keepsChannel")).toBool();
+    if (!isNumber || now < keptAt || now - keptAt > FreshForMs || game.nick.isEmpty()
         || !game.channel.startsWith(QLatin1Char('#')) || game.target.isEmpty())
         return std::nullopt;
     return game;
