@@ -121,7 +121,13 @@ void GameSession::open(const GameChoice &game)
     m_standings->setOwnNick(game.nick);
     m_standingsClock->start();
     // The evening so far: the races that this group played before this one.
+    // A race that ended before the evening began never counts again.
     m_evening = RaceHistory::read(RaceHistory::filePath(m_settings.HistoryFile)).races;
+    const QDateTime eveningBegan =
+        QDateTime::currentDateTimeUtc().addSecs(-qint64(EveningScore::EveningHours) * 3600);
+    m_evening.removeIf([&eveningBegan](const RaceHistory::PastRace &past) {
+        return past.endedAt <= eveningBegan;
+    });
     log(ConnectionLog::connecting(m_client.IrcOptions.ServerHost));
     if (!game.host) {
         emit readyOffered(true);
