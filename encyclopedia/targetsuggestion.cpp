@@ -4,10 +4,9 @@
 #include "encyclopedia/wikiapi.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <algorithm>
 
 namespace TargetSuggestion {
 
@@ -30,19 +29,14 @@ QString readableListTitle()
 
 } // namespace
 
-bool sameTitle(const QString &a, const QString &b)
-{
-    return titleKey(a) == titleKey(b);
-}
-
 QString pick(const QStringList &titles, const QStringList &avoid, QRandomGenerator &random)
 {
+    QSet<QString> avoided;
+    for (const QString &title : avoid)
+        avoided.insert(titleKey(title));
     QStringList fit;
     for (const QString &title : titles) {
-        const bool avoided = std::any_of(avoid.cbegin(), avoid.cend(), [&title](const QString &a) {
-            return sameTitle(title, a);
-        });
-        if (!title.trimmed().isEmpty() && !avoided)
+        if (!title.trimmed().isEmpty() && !avoided.contains(titleKey(title)))
             fit.append(title);
     }
     if (fit.isEmpty())

@@ -26,12 +26,9 @@ struct Suggestion
     QString error;
 };
 
-// Whether two titles name one page: blanks or underscores, escaped or not,
-// the first letter in either case.
-bool sameTitle(const QString &a, const QString &b);
-
-// One of the titles at random, none of those to avoid; empty when none is
-// left.
+// One of the titles at random, none of those to avoid (a title names the
+// same page with blanks or underscores, escaped or not, the first letter in
+// either case); empty when none is left.
 QString pick(const QStringList &titles, const QStringList &avoid, QRandomGenerator &random);
 
 // The suggestion that an answer to the list's links gives.
