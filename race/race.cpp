@@ -17,6 +17,14 @@ qint64 Race::Player::time(qint64 now) const
     return std::max<qint64>(0, (endedAt >= 0 ? endedAt : now) - firstArticleAt);
 }
 
+void Race::Player::comeBack()
+{
+    if (outcome == Outcome::Left) {
+        outcome = Outcome::Racing;
+        endedAt = -1;
+    }
+}
+
 Race::Race(const QString &articleBaseUrl, const QString &targetArticle, NickKey nickKey)
     : m_articleBaseUrl(articleBaseUrl)
     , m_targetArticle(targetArticle)
@@ -33,10 +41,8 @@ void Race::joined(const QString &nick)
 {
     Player &player = peer(nick);
     // Back in the channel after leaving it before the race: joined again.
-    if (!player.inRace && player.outcome == Outcome::Left) {
-        player.outcome = Outcome::Racing;
-        player.endedAt = -1;
-    }
+    if (!player.inRace)
+        player.comeBack();
 }
 
 void Race::start(qint64 at)
@@ -70,10 +76,7 @@ void Race::ready(const QString &nick, qint64 at)
         m_startedAt = at;
     Player &player = peer(nick);
     player.inRace = true;
-    if (player.outcome == Outcome::Left) {
-        player.outcome = Outcome::Racing;
-        player.endedAt = -1;
-    }
+    player.comeBack();
 }
 
 Race::Step Race::navigation(const QString &nick, const QString &address, qint64 at,
@@ -314,10 +317,7 @@ void Race::reach(Player &player, const QString &article, bool won, qint64 at)
     // The path ends at the target; whatever comes after is no part of it.
     if (player.outcome == Outcome::Won)
         return;
-    if (player.outcome == Outcome::Left) {
-        player.outcome = Outcome::Racing;
-        player.endedAt = -1;
-    }
+    player.comeBack();
     player.inRace = true;
     if (player.path.isEmpty())
         player.firstArticleAt = at;

@@ -78,6 +78,8 @@ public:
         bool clicksAtLeast() const { return !unseen.isEmpty() || cameLate; }
         // From the first article to the win, to leaving, or to now.
         qint64 time(qint64 now) const;
+        // A player who had left is back in the game.
+        void comeBack();
     };
 
     // What one completed navigation means.
